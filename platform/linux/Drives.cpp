@@ -1,0 +1,4 @@
+#include "platform/Drives.h"
+namespace platform {
+std::vector<Drive> systemDrives() { return {}; }
+}

@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder: replaced by the Linux drive table.
