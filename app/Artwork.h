@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace app {
+
+// One of the program's pictures (":/fixed-drive.svg", ...) drawn at size.
+QPixmap artwork(const QString& resource, QSize size);
+
+// Images of one size. A picture is added as one image cut from its top-left
+// corner, without a mask: it is drawn as an opaque tile.
+class ImageList {
+public:
+    explicit ImageList(QSize size) : size_(size) {}
+    void add(const QPixmap& picture);
+    int count() const noexcept { return static_cast<int>(images_.size()); }
+    // A null pixmap when there is no such image.
+    QPixmap image(int index) const;
+    QSize size() const noexcept { return size_; }
+
+private:
+    QSize size_;
+    std::vector<QPixmap> images_;
+};
+
+} // namespace app

@@ -1,0 +1,79 @@
+#include "app/Dialogs.h"
+
+#include <QPushButton>
+
+namespace app {
+
+namespace {
+
+// The boxes' own words are French whatever the interface language.
+QPushButton* addOk(QMessageBox& box)
+{
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    return ok;
+}
+
+void prepare(QMessageBox& box, const QString& title, QMessageBox::Icon icon, const QString& text)
+{
+    box.setWindowTitle(title);
+    box.setIcon(icon);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+Dialogs::Dialogs(Runner runner) : runner_(std::move(runner)) {}
+
+int Dialogs::run(QMessageBox& box) const
+{
+    return runner_ ? runner_(box) : box.exec();
+}
+
+void Dialogs::message(QWidget* parent, const QString& title, const QString& text) const
+{
+    QMessageBox box(parent);
+    prepare(box, title, QMessageBox::NoIcon, text);
+    addOk(box);
+    run(box);
+}
+
+bool Dialogs::confirm(QWidget* parent, const QString& text) const
+{
+    QMessageBox box(parent);
+    prepare(box, QStringLiteral("Confirmation"), QMessageBox::Question, text);
+    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    run(box);
+    return box.clickedButton() == yes;
+}
+
+void Dialogs::information(QWidget* parent, const QString& text) const
+{
+    QMessageBox box(parent);
+    prepare(box, QStringLiteral("Information"), QMessageBox::Information, text);
+    addOk(box);
+    run(box);
+}
+
+void Dialogs::error(QWidget* parent, const QString& title, const QString& text) const
+{
+    QMessageBox box(parent);
+    prepare(box, title, QMessageBox::Critical, errorBoxText(text));
+    addOk(box);
+    run(box);
+}
+
+QString errorBoxText(const QString& text)
+{
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        return text + u'.';
+    return text;
+}
+
+} // namespace app

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/Artwork.h"
+#include "app/Dialogs.h"
+#include "app/Environment.h"
+#include "drives/FolderListing.h"
+#include "platform/Drives.h"
+#include "text/Text.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QItemSelection;
+class QListWidgetItem;
+class TOKBottomDlg;
+
+namespace Ui {
+class TForm1;
+}
+namespace drives {
+class FolderTreeModel;
+}
+
+// The interface language in force: text::French or text::English.
+extern text::LanguageId Language;
+
+// The main window: drives above, the selected drive's folders below, the
+// folder sets in the option strip, and the command that creates them.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(app::Environment environment, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void setAboutBox(TOKBottomDlg* box) noexcept { aboutBox_ = box; }
+    int selectedDrive() const noexcept { return SelectedDrive; }
+    QString statusText() const;
+
+    // Handlers, one per user action or window event.
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void English1Click();
+    void French1Click();
+    void about1Click();
+    void ListView1SelectItem(QListWidgetItem* item, bool selected);
+    void TreeView1Click();
+    void CheckBox3Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ApplyLanguage();
+    void LoadSettings();
+    void SaveSettings();
+    void FillFolderTree();
+    void BuildDriveList();
+    void FillFSeriesList();
+    void LoadImageLists();
+    void SetFonts();
+    void ListView1SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void WriteStatus(const QString& text);
+    QString Text(text::Table table, int item) const;
+
+    // Runs a handler; a failure ends it there and is shown in the error box.
+    template <class Handler>
+    void Guarded(Handler&& handler) noexcept;
+
+    std::unique_ptr<Ui::TForm1> ui;
+    app::Environment environment_;
+    app::Dialogs dialogs_;
+    QLabel* statusText_ = nullptr;            // owned by the status bar
+    drives::FolderTreeModel* folderModel_;    // owned by the window
+    std::vector<platform::Drive> DriveComboBox1;  // the machine's drives, read once
+    drives::FolderListing DirectoryListBox1;
+    QPixmap Image1, Image2, Image3;
+    app::ImageList ImageList1{QSize(96, 96)};
+    app::ImageList ImageList2{QSize(36, 37)};
+    TOKBottomDlg* aboutBox_ = nullptr;
+    int SelectedDrive = -1;
+    bool activatedOnce_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,15 @@
+#include "app/Dialog1.h"
+#include "app/Environment.h"
+#include "app/Main.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TForm1 Form1(app::systemEnvironment());
+    TOKBottomDlg OKBottomDlg;
+    Form1.setAboutBox(&OKBottomDlg);
+    Form1.show();
+    return application.exec();
+}
