@@ -26,7 +26,7 @@ QString applicationTitle(const std::filesystem::path& executable)
         name.truncate(dot);
     if (name.isEmpty())
         return name;
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 } // namespace app

@@ -26,7 +26,7 @@ struct Environment {
 Environment systemEnvironment();
 
 // The executable's file name without its folder and without anything from its
-// first "." on, lower case after its first character ("MOKRAN.EXE" -> "Mokran").
+// first "." on, capitalised: "MOKRAN.EXE" and "mokran" both give "Mokran".
 QString applicationTitle(const std::filesystem::path& executable);
 
 } // namespace app

@@ -1,0 +1,81 @@
+#include "tests/support/AppFixture.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QListWidget>
+#include <QTest>
+
+namespace testsupport {
+
+int BoxAnswerer::answer(QMessageBox& box)
+{
+    ShownBox record;
+    record.title = box.windowTitle();
+    record.text = box.text();
+    record.icon = box.icon();
+    for (QAbstractButton* button : box.buttons())
+        record.buttons << button->text();
+    if (box.defaultButton())
+        record.defaultButton = box.defaultButton()->text();
+    shown.push_back(record);
+
+    QAbstractButton* choice = box.defaultButton();
+    if (!answers.empty()) {
+        const QString wanted = answers.front();
+        answers.pop_front();
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == wanted)
+                choice = button;
+        }
+    }
+    if (choice)
+        choice->click();
+    return 0;
+}
+
+app::Dialogs::Runner BoxAnswerer::runner()
+{
+    return [this](QMessageBox& box) { return answer(box); };
+}
+
+AppFixture::AppFixture() = default;
+
+const platform::Drive& AppFixture::addDrive(char letter, platform::DriveKind kind, const std::string& text,
+                                            std::filesystem::path root)
+{
+    if (root.empty()) {
+        roots_.push_back(std::make_unique<TempDir>());
+        root = roots_.back()->path();
+    }
+    drives.push_back({letter, kind, text, root});
+    return drives.back();
+}
+
+TForm1& AppFixture::start()
+{
+    app::Environment env;
+    env.settingsFolder = settingsDir.path();
+    env.title = QStringLiteral("Mokran");
+    env.readDrives = [list = drives] { return list; };
+    env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().root;
+    env.dialogRunner = boxes.runner();
+    window_ = std::make_unique<TForm1>(std::move(env));
+    window_->show();
+    return *window_;
+}
+
+void AppFixture::restart()
+{
+    window_->close();
+    window_.reset();
+    start();
+}
+
+void AppFixture::clickDrive(int row)
+{
+    auto* list = child<QListWidget>("ListView1");
+    const QRect where = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+}
+
+} // namespace testsupport

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/Environment.h"
+#include "app/Main.h"
+#include "platform/Drives.h"
+#include "tests/support/TempFs.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// What a message box showed.
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Stands in for the user in front of the message boxes: records each box and
+// answers it by clicking the button named in the next queued answer (the
+// default button when none is queued).
+class BoxAnswerer {
+public:
+    std::vector<ShownBox> shown;
+    std::deque<QString> answers;
+
+    int answer(QMessageBox& box);
+    app::Dialogs::Runner runner();
+};
+
+// A main window on temporary folders: the settings folder and drives whose
+// roots are temporary folders, with the boxes answered by a BoxAnswerer.
+class AppFixture {
+public:
+    AppFixture();
+
+    // Drives the next window will see.
+    std::vector<platform::Drive> drives;
+    TempDir settingsDir;
+    BoxAnswerer boxes;
+
+    // Adds a drive whose root is a fresh temporary folder (or root when given).
+    const platform::Drive& addDrive(char letter, platform::DriveKind kind, const std::string& text,
+                                    std::filesystem::path root = {});
+
+    TForm1& start();   // creates the window (running FormCreate) and shows it
+    TForm1& window() { return *window_; }
+    void restart();    // closes the window and starts a new one
+
+    template <class W>
+    W* child(const char* name) { return window_->findChild<W*>(QString::fromLatin1(name)); }
+
+    // Selects drive-list entry row with a real mouse click.
+    void clickDrive(int row);
+
+private:
+    std::vector<std::unique_ptr<TempDir>> roots_;
+    std::unique_ptr<TForm1> window_;
+};
+
+} // namespace testsupport
