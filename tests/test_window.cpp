@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -66,4 +67,250 @@ TEST(MainWindow, Screenshot)
     f.child<QCheckBox>("CheckBox3")->click();
     QTest::qWait(50);
     ASSERT_TRUE(f.window().grab().save(QString::fromLocal8Bit(target)));
+}
+
+namespace {
+
+struct Captions {
+    QString button1, button2, file, exit, actions, createDir, language, english, french, help, about;
+};
+
+Captions captionsOf(AppFixture& f)
+{
+    Captions c;
+    c.button1 = f.child<QToolButton>("SpeedButton1")->text();
+    c.button2 = f.child<QToolButton>("SpeedButton2")->text();
+    c.file = f.child<QMenu>("File1")->title();
+    c.exit = f.child<QAction>("Exit1")->text();
+    c.actions = f.child<QMenu>("Actions1")->title();
+    c.createDir = f.child<QAction>("CreateDir1")->text();
+    c.language = f.child<QMenu>("Language1")->title();
+    c.english = f.child<QAction>("English1")->text();
+    c.french = f.child<QAction>("French1")->text();
+    c.help = f.child<QMenu>("help1")->title();
+    c.about = f.child<QAction>("about1")->text();
+    return c;
+}
+
+void expectLanguage(AppFixture& f, text::LanguageId language)
+{
+    const bool english = language == text::English;
+    const Captions c = captionsOf(f);
+    EXPECT_EQ(c.button1, english ? "Create directories" : "Créer les répertoires");
+    EXPECT_EQ(c.button2, english ? "Exit" : "Quitter");
+    EXPECT_EQ(c.file, english ? "&File" : "&Fichier");
+    EXPECT_EQ(c.exit, english ? "&Exit" : "&Quitter");
+    EXPECT_EQ(c.actions, "A&ctions");
+    EXPECT_EQ(c.createDir, english ? "&Create directories" : "&Créer les répertoires");
+    EXPECT_EQ(c.language, english ? "&Language" : "&Langue");
+    EXPECT_EQ(c.english, "&English");
+    EXPECT_EQ(c.french, "&Français");
+    EXPECT_EQ(c.help, english ? "&Help" : "&Aide");
+    EXPECT_EQ(c.about, english ? "&About..." : "&A propos...");
+    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->toolTip(), c.button1);
+    EXPECT_EQ(f.child<QToolButton>("SpeedButton2")->toolTip(), c.button2);
+    EXPECT_EQ(f.child<QAction>("English1")->isChecked(), english);
+    EXPECT_EQ(f.child<QAction>("French1")->isChecked(), !english);
+    EXPECT_EQ(Language, language);
+}
+
+} // namespace
+
+TEST(MainWindow, FirstStartWritesEnglishSettingsAndComesUpReady)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.start();
+    EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())),
+              "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n");
+    EXPECT_TRUE(f.boxes.shown.empty());
+    expectLanguage(f, text::English);
+
+    EXPECT_EQ(f.window().windowTitle(), "Quazel Directory Creator");
+    EXPECT_EQ(f.window().size(), QSize(640, 600));
+    EXPECT_TRUE(f.child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_EQ(f.child<QCheckBox>("CheckBox1")->text(), "SONG , D1...D7 , IN");
+    EXPECT_EQ(f.child<QCheckBox>("CheckBox2")->text(), "U1...U9");
+    EXPECT_EQ(f.child<QCheckBox>("CheckBox3")->text(), "F001...Fxxx");
+    EXPECT_TRUE(f.window().statusText().isEmpty());
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+
+    auto* numbers = f.child<QComboBox>("ComboBox2");
+    EXPECT_FALSE(numbers->isEnabled());
+    ASSERT_EQ(numbers->count(), 255);
+    EXPECT_EQ(numbers->currentIndex(), 0);
+    EXPECT_EQ(numbers->itemText(0), "F001");
+    EXPECT_EQ(numbers->itemText(9), "F010");
+    EXPECT_EQ(numbers->itemText(99), "F100");
+    EXPECT_EQ(numbers->itemText(254), "F255");
+    EXPECT_EQ(numbers->maxVisibleItems(), 8);
+
+    // Each number-list click flips the list's enabled state.
+    f.child<QCheckBox>("CheckBox3")->click();
+    EXPECT_TRUE(numbers->isEnabled());
+    f.child<QCheckBox>("CheckBox3")->click();
+    EXPECT_FALSE(numbers->isEnabled());
+}
+
+TEST(MainWindow, StartsInTheLanguageOfTheSettingsFile)
+{
+    const std::pair<std::string, text::LanguageId> cases[] = {
+        {"Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\n", text::French},
+        {"Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish", text::English},
+        {"Settings\nLanguage :\nEnglish\n", text::French},
+        {"", text::French},
+    };
+    for (const auto& [bytes, language] : cases) {
+        AppFixture f;
+        writeBytes(settings::settingsPath(f.settingsDir.path()), bytes);
+        f.start();
+        SCOPED_TRACE(bytes);
+        expectLanguage(f, language);
+        EXPECT_TRUE(f.boxes.shown.empty());
+        // Reading never rewrites the file.
+        EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())), bytes);
+    }
+}
+
+TEST(MainWindow, LanguageMenuSwitchesCaptionsOnly)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.start();
+    f.clickDrive(0);
+    ASSERT_EQ(f.window().statusText(), "c: [system]");
+
+    f.child<QAction>("French1")->trigger();
+    expectLanguage(f, text::French);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    EXPECT_EQ(f.child<QCheckBox>("CheckBox1")->text(), "SONG , D1...D7 , IN");
+
+    f.child<QAction>("French1")->trigger();  // the language in force again: nothing changes
+    expectLanguage(f, text::French);
+
+    f.child<QAction>("English1")->trigger();
+    expectLanguage(f, text::English);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    // Switching does not write the settings; closing does.
+    EXPECT_NE(readBytes(settings::settingsPath(f.settingsDir.path())).find("English"), std::string::npos);
+}
+
+TEST(MainWindow, ChosenLanguageSurvivesARestart)
+{
+    AppFixture f;
+    f.start();
+    f.child<QAction>("French1")->trigger();
+    EXPECT_NE(readBytes(settings::settingsPath(f.settingsDir.path())).find("English"), std::string::npos);
+    f.restart();
+    EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())),
+              "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\n");
+    expectLanguage(f, text::French);
+}
+
+TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
+{
+    // The quit button, File > Exit and a close request from the window manager.
+    const std::function<void(AppFixture&)> closers[] = {
+        [](AppFixture& f) { f.child<QToolButton>("SpeedButton2")->click(); },
+        [](AppFixture& f) { f.child<QAction>("Exit1")->trigger(); },
+        [](AppFixture& f) { f.window().close(); },
+    };
+    for (const auto& closeIt : closers) {
+        AppFixture f;
+        f.start();
+        f.child<QAction>("French1")->trigger();
+        const auto file = settings::settingsPath(f.settingsDir.path());
+        closeIt(f);
+        EXPECT_FALSE(f.window().isVisible());
+        EXPECT_EQ(readBytes(file).substr(readBytes(file).size() - 8), "French\r\n");
+        std::filesystem::remove(file);
+        f.window().close();  // a second close request writes nothing
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    std::filesystem::create_directory(settings::settingsPath(f.settingsDir.path()));
+    f.start();
+
+    // The error box came before the window, and the rest of start-up was skipped.
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].title, "Mokran");
+    EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
+    EXPECT_TRUE(f.window().isVisible());
+    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->text(), "Créer les répertoires");  // the layout's own
+    EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 0);
+    // What was done before the failure stays: the number list is there.
+    EXPECT_EQ(f.child<QComboBox>("ComboBox2")->count(), 255);
+}
+
+TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowStillCloses)
+{
+    LoopMount mount("ext4", 8);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    BoxAnswerer boxes;
+    writeBytes(settings::settingsPath(mount.mountPoint()),
+               "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n");
+    ASSERT_TRUE(mount.remountReadOnly());
+
+    app::Environment env;
+    env.settingsFolder = mount.mountPoint();
+    env.title = QStringLiteral("Mokran");
+    env.dialogRunner = boxes.runner();
+    TForm1 window(std::move(env));
+    window.show();
+    EXPECT_TRUE(boxes.shown.empty());  // reading a read-only file is fine
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 19.");
+    window.close();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST(AboutBox, ShowsTheLanguageInForceEachTime)
+{
+    AppFixture f;
+    f.start();
+    TOKBottomDlg about;
+    f.window().setAboutBox(&about);
+
+    const std::pair<const char*, const char*> runs[] = {
+        {"English1", "About Quazel Directory Creator"},
+        {"French1", "A propos de Quazel Directory Creator"},
+    };
+    for (const auto& [action, caption] : runs) {
+        f.child<QAction>(action)->trigger();
+        QTimer::singleShot(0, &about, [&about] {
+            QTest::keyClick(&about, Qt::Key_Escape);  // no cancel button: Escape does nothing
+            EXPECT_TRUE(about.isVisible());
+            QTest::keyClick(about.focusWidget(), Qt::Key_Return);
+        });
+        f.child<QAction>("about1")->trigger();
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(caption));
+        EXPECT_EQ(about.findChild<QLabel*>("StaticText1")->text(), "Quazel Directory Creator");
+        EXPECT_EQ(about.findChild<QLabel*>("StaticText2")->text(), "Version 1.03");
+        EXPECT_FALSE(about.findChild<QLabel*>("StaticText3")->text().isEmpty());
+    }
+}
+
+TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
+{
+    TOKBottomDlg about;
+    QTimer::singleShot(0, &about, [&about] { QTest::keyClick(about.focusWidget(), Qt::Key_Space); });
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+    const QPoint placed = about.pos();
+    QTimer::singleShot(0, &about, [&about] { about.close(); });
+    EXPECT_EQ(about.exec(), QDialog::Rejected);
+    EXPECT_EQ(about.pos(), placed);  // shown again where it was
 }
