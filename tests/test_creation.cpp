@@ -1,0 +1,344 @@
+#include "create/CreationRun.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/TempFs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using platform::DriveKind;
+
+namespace {
+
+std::set<std::string> namesIn(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> allSetNames(int lastF)
+{
+    std::vector<std::string> names(text::DefaultDirs.begin(), text::DefaultDirs.end());
+    names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
+    const auto f = create::fSeriesNames();
+    names.insert(names.end(), f.begin(), f.begin() + lastF);
+    return names;
+}
+
+// Runs names through a FolderMaker on root; returns the status texts written
+// and the error text, if any.
+struct Outcome {
+    std::vector<std::string> statuses;
+    std::string error;
+};
+
+Outcome makeFolders(const fs::path& root, const std::vector<std::string>& names,
+                    text::LanguageId language = text::English)
+{
+    Outcome outcome;
+    const create::FolderMaker maker('c', root, language,
+                                    [&](const std::string& s) { outcome.statuses.push_back(s); });
+    try {
+        maker.makeAll(names);
+    } catch (const create::CreateError& e) {
+        outcome.error = e.what();
+    }
+    return outcome;
+}
+
+QStringList folderTree(AppFixture& f)
+{
+    QStringList names;
+    auto* tree = f.child<QTreeView>("TreeView1");
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        names << tree->model()->index(row, 0).data().toString();
+    return names;
+}
+
+} // namespace
+
+TEST(FolderSets, NamesAndOrder)
+{
+    const auto f = create::fSeriesNames();
+    ASSERT_EQ(f.size(), 255u);
+    EXPECT_EQ(f.front(), "F001");
+    EXPECT_EQ(f[9], "F010");
+    EXPECT_EQ(f[99], "F100");
+    EXPECT_EQ(f.back(), "F255");
+    EXPECT_EQ(text::DefaultDirs.front(), "SONG");
+    EXPECT_EQ(text::DefaultDirs.back(), "IN");
+    EXPECT_EQ(text::UserDirs.back(), "U9");
+}
+
+TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
+{
+    TempDir root;
+    fs::create_directory(root.path() / "D3");
+    const Outcome first = makeFolders(root.path(), {"SONG", "D3", "F001"}, text::French);
+    EXPECT_EQ(first.error, "");
+    EXPECT_EQ(first.statuses, (std::vector<std::string>{"Création du répertoire c:\\SONG",
+                                                         "Création du répertoire c:\\F001"}));
+    EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"SONG", "D3", "F001"}));
+
+    // A second run finds everything and reports nothing.
+    EXPECT_TRUE(makeFolders(root.path(), {"SONG", "D3", "F001"}).statuses.empty());
+}
+
+TEST(FolderMaker, ExistingFoldersCountAsTheFilesystemComparesNames)
+{
+    TempDir root;
+    fs::create_directory(root.path() / ".hidden");
+    fs::create_directory(root.path() / "song");      // this filesystem tells case apart
+    fs::create_directory(root.path() / "target");
+    fs::create_directory_symlink(root.path() / "target", root.path() / "D1");  // a link to a folder is a folder
+    const Outcome outcome = makeFolders(root.path(), {".hidden", "SONG", "D1"});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.statuses, std::vector<std::string>{"Creation of directory c:\\SONG"});
+    EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{".hidden", "song", "SONG", "target", "D1"}));
+}
+
+TEST(FolderMaker, HiddenAndSystemFoldersOnNtfsArePassedOver)
+{
+    LoopMount mount("ntfs", 16);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const fs::path song = mount.mountPoint() / "SONG";
+    fs::create_directory(song);
+    const std::uint32_t hiddenSystem = 0x16;  // hidden | system | directory
+    ASSERT_EQ(::setxattr(song.c_str(), "system.ntfs_attrib", &hiddenSystem, sizeof hiddenSystem, 0), 0);
+    const Outcome outcome = makeFolders(mount.mountPoint(), {"SONG", "D1"});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.statuses, std::vector<std::string>{"Creation of directory c:\\D1"});
+}
+
+// Real faults: each stops the run at the first folder that cannot be made,
+// keeps what was made before it, tries nothing after it, and leaves a state
+// that the next run picks up from.
+TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
+{
+    struct Fault {
+        const char* name;
+        std::function<bool(LoopMount&, std::string& why)> arrange;  // false: cannot be arranged here
+        std::vector<std::string> names;
+        std::vector<std::string> madeBefore;
+        std::string failsAt;
+    };
+    const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
+    const auto fSeries = create::fSeriesNames();
+    const std::vector<std::string> f10(fSeries.begin(), fSeries.begin() + 10);
+    const Fault faults[] = {
+        {"a file named SONG in the root",
+         [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "SONG")); },
+         firstSet, {}, "SONG"},
+        {"a file in the middle of the F-series",
+         [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "F003")); },
+         f10, {"F001", "F002"}, "F003"},
+        {"the filesystem mounted read-only",
+         [](LoopMount& m, std::string&) { return m.remountReadOnly(); },
+         firstSet, {}, "SONG"},
+        {"no inodes left in the middle of the F-series (5 free)",
+         [](LoopMount&, std::string&) { return true; },
+         f10, {"F001", "F002", "F003", "F004", "F005"}, "F006"},
+        {"the drive gone after it was chosen",
+         [](LoopMount& m, std::string&) {
+             m.detach();
+             std::error_code ec;
+             fs::remove(m.mountPoint(), ec);
+             return !ec;
+         },
+         firstSet, {}, "SONG"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        LoopMount mount("ext4", 8, "-m 0 -N 16");
+        if (!mount.ok())
+            GTEST_SKIP() << mount.error();
+        std::string why;
+        ASSERT_TRUE(fault.arrange(mount, why)) << why;
+        const auto before = fs::exists(mount.mountPoint()) ? namesIn(mount.mountPoint()) : std::set<std::string>{};
+
+        const Outcome outcome = makeFolders(mount.mountPoint(), fault.names);
+        EXPECT_EQ(outcome.error, "Impossible to create c:\\" + fault.failsAt);
+        std::vector<std::string> expectedStatuses;
+        for (const auto& name : fault.madeBefore)
+            expectedStatuses.push_back("Creation of directory c:\\" + name);
+        EXPECT_EQ(outcome.statuses, expectedStatuses);
+
+        if (!fs::exists(mount.mountPoint()))
+            continue;
+        auto expected = before;
+        expected.insert(fault.madeBefore.begin(), fault.madeBefore.end());
+        EXPECT_EQ(namesIn(mount.mountPoint()), expected);  // nothing else made, nothing changed
+
+        // The next run passes over what the failed one made and fails at the same place.
+        const Outcome again = makeFolders(mount.mountPoint(), fault.names);
+        EXPECT_TRUE(again.statuses.empty());
+        EXPECT_EQ(again.error, outcome.error);
+    }
+}
+
+TEST(FolderMaker, AFileNamedSongOnlyStopsTheFirstSet)
+{
+    TempDir root;
+    std::ofstream(root.path() / "SONG") << "not a folder";
+    const std::vector<std::string> userSet(text::UserDirs.begin(), text::UserDirs.end());
+    const Outcome outcome = makeFolders(root.path(), userSet);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.statuses.size(), 9u);
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "SONG"));
+}
+
+// The creation command on the real window.
+class CreationRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        root = f.drives.back().root;
+        fs::create_directory(root / "Data");
+        fs::create_directory(root / "Programs");
+        f.start();
+    }
+    void select() { f.clickDrive(0); }
+    void create() { f.child<QToolButton>("SpeedButton1")->click(); }
+    QComboBox* numbers() { return f.child<QComboBox>("ComboBox2"); }
+
+    AppFixture f;
+    fs::path root;
+};
+
+TEST_F(CreationRun, AsksForADriveWhenNoneIsSelected)
+{
+    create();
+    EXPECT_EQ(f.window().statusText(), "Please select a drive.");
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].title, "Mokran");
+    EXPECT_EQ(f.boxes.shown[0].text, "Please select a drive.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
+
+    f.child<QAction>("French1")->trigger();
+    f.child<QAction>("CreateDir1")->trigger();
+    EXPECT_EQ(f.window().statusText(), "Veuillez sélectionner un lecteur.");
+    EXPECT_EQ(f.boxes.shown.back().text, "Veuillez sélectionner un lecteur.");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
+}
+
+TEST_F(CreationRun, AnsweringNoChangesNothing)
+{
+    select();
+    f.boxes.answers = {"&Non"};
+    create();
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    const ShownBox& question = f.boxes.shown[0];
+    EXPECT_EQ(question.title, "Confirmation");
+    EXPECT_EQ(question.text, "Do you want create the default directories?");
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_EQ(question.buttons, (QStringList{"&Oui", "&Non"}));
+    EXPECT_EQ(question.defaultButton, "&Oui");
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
+}
+
+TEST_F(CreationRun, FirstSetThenCompletionThenTreeThenInformation)
+{
+    select();
+    create();
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].title, "Information");
+    EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
+    EXPECT_EQ(f.boxes.shown[1].icon, QMessageBox::Information);
+    EXPECT_EQ(f.boxes.shown[1].buttons, QStringList{"OK"});
+    EXPECT_EQ(f.window().statusText(), "Creation of directories complete.");
+    EXPECT_EQ(folderTree(f), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
+
+    // A second run makes nothing and only writes the closing texts.
+    const auto mtime = fs::last_write_time(root);
+    f.child<QAction>("French1")->trigger();
+    create();
+    EXPECT_EQ(fs::last_write_time(root), mtime);
+    EXPECT_EQ(f.window().statusText(), "Création des répertoires terminée.");
+    EXPECT_EQ(f.boxes.shown.back().text, "Création des répertoires terminée.");
+}
+
+TEST_F(CreationRun, AllSetsUpToTheChosenNumber)
+{
+    f.child<QCheckBox>("CheckBox2")->click();
+    f.child<QCheckBox>("CheckBox3")->click();
+    numbers()->setCurrentIndex(2);  // F003
+    select();
+    create();
+    std::set<std::string> expected{"Data", "Programs"};
+    for (const auto& name : allSetNames(3))
+        expected.insert(name);
+    EXPECT_EQ(namesIn(root), expected);
+
+    numbers()->setCurrentIndex(254);
+    create();
+    EXPECT_EQ(namesIn(root).size(), 2u + 9u + 9u + 255u);
+    EXPECT_EQ(folderTree(f).size(), 9 + 9 + 255 + 2);
+}
+
+TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
+{
+    f.child<QCheckBox>("CheckBox1")->click();
+    f.child<QCheckBox>("CheckBox2")->click();
+    f.child<QCheckBox>("CheckBox3")->click();
+    numbers()->setCurrentIndex(4);
+    std::ofstream(root / "F003") << "a file";
+    select();
+    create();
+    // U1 ... U9 came first, then F001 and F002; F003 stopped the run.
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].title, "Mokran");
+    EXPECT_EQ(f.boxes.shown[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.boxes.shown[1].text, "Impossible to create c:\\F003.");
+    EXPECT_EQ(f.window().statusText(), "Creation of directory c:\\F002");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs", "U1", "U2", "U3", "U4", "U5", "U6", "U7",
+                                                    "U8", "U9", "F001", "F002", "F003"}));
+    EXPECT_EQ(folderTree(f), (QStringList{"Data", "Programs"}));  // the tree was not refreshed
+}
+
+TEST_F(CreationRun, NoSetChosenStillCompletes)
+{
+    f.child<QCheckBox>("CheckBox1")->click();
+    select();
+    create();
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
+    EXPECT_EQ(f.window().statusText(), "Creation of directories complete.");
+    EXPECT_EQ(folderTree(f), (QStringList{"Data", "Programs"}));
+    EXPECT_EQ(f.boxes.shown.back().title, "Information");
+}
+
+TEST_F(CreationRun, TextTypedIntoTheNumberListIsNeverRead)
+{
+    f.child<QCheckBox>("CheckBox1")->click();
+    f.child<QCheckBox>("CheckBox3")->click();
+    QLineEdit* edit = numbers()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "F009");
+    select();
+    create();
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
+
+    // Picking an entry from the list again makes it count.
+    QTest::keyClick(numbers(), Qt::Key_Down);
+    create();
+    EXPECT_TRUE(fs::is_directory(root / "F001"));
+    EXPECT_EQ(fs::is_directory(root / "F002"), numbers()->currentIndex() >= 1);
+}
