@@ -302,6 +302,8 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
     numbers()->setCurrentIndex(4);
     std::ofstream(root / "F003") << "a file";
     select();
+    const QStringList treeBefore = folderTree(f);
+    EXPECT_EQ(treeBefore, (QStringList{"Data", "Programs"}));
     create();
     // U1 ... U9 came first, then F001 and F002; F003 stopped the run.
     ASSERT_EQ(f.boxes.shown.size(), 2u);
@@ -311,7 +313,7 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
     EXPECT_EQ(f.window().statusText(), "Creation of directory c:\\F002");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs", "U1", "U2", "U3", "U4", "U5", "U6", "U7",
                                                     "U8", "U9", "F001", "F002", "F003"}));
-    EXPECT_EQ(folderTree(f), (QStringList{"Data", "Programs"}));  // the tree was not refreshed
+    EXPECT_EQ(folderTree(f), treeBefore);  // the tree was not refreshed
 }
 
 TEST_F(CreationRun, NoSetChosenStillCompletes)

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -268,7 +269,9 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
     TForm1 window(std::move(env));
     window.show();
     EXPECT_TRUE(boxes.shown.empty());  // reading a read-only file is fine
+    QSignalSpy programEnds(qApp, &QGuiApplication::lastWindowClosed);
     window.close();
+    EXPECT_EQ(programEnds.count(), 1);
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 19.");
@@ -313,4 +316,110 @@ TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
     QTimer::singleShot(0, &about, [&about] { about.close(); });
     EXPECT_EQ(about.exec(), QDialog::Rejected);
     EXPECT_EQ(about.pos(), placed);  // shown again where it was
+}
+
+class DriveSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        f.addDrive('d', DriveKind::Removable, "d:");
+        f.addDrive('e', DriveKind::CdRom, "e: [disc]");
+        f.addDrive('f', DriveKind::Fixed, "f: [music]");
+        f.addDrive('x', DriveKind::Remote, "x: \\\\nas\\share");
+        std::filesystem::create_directory(f.drives[0].root / "Windows");
+        std::filesystem::create_directory(f.drives[3].root / "Albums");
+        f.start();
+    }
+    QListWidget* list() { return f.child<QListWidget>("ListView1"); }
+
+    AppFixture f;
+};
+
+TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
+{
+    ASSERT_EQ(list()->count(), 3);
+    EXPECT_EQ(list()->item(0)->text(), "c: [system]");
+    EXPECT_EQ(list()->item(1)->text(), "f: [music]");
+    EXPECT_EQ(list()->item(2)->text(), "x: \\\\nas\\share");
+    EXPECT_FALSE(list()->item(0)->icon().isNull());
+    EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].root.string()));
+    EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus);  // Tab skips it
+    EXPECT_EQ(list()->selectedItems().size(), 0);
+}
+
+TEST_F(DriveSelection, SelectingDeselectingAndClickingTheTree)
+{
+    f.clickDrive(1);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.window().statusText(), "f: [music]");
+    EXPECT_EQ(folderTree(f), QStringList{"Albums"});
+
+    f.clickDrive(0);
+    EXPECT_EQ(f.window().selectedDrive(), 0);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+
+    // Clicking the selected drive again changes nothing.
+    f.clickDrive(0);
+    EXPECT_EQ(f.window().selectedDrive(), 0);
+    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+
+    // A click on empty space in the list lets the drive go; the status stays.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(600, 120));
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+
+    // A right click in the tree is no click; a left one anywhere in it is.
+    f.clickDrive(1);
+    auto* tree = f.child<QTreeView>("TreeView1");
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, QPoint(100, 10));
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+}
+
+TEST_F(DriveSelection, ArrowKeysMoveTheSelection)
+{
+    f.clickDrive(0);
+    QTest::keyClick(list(), Qt::Key_Right);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.window().statusText(), "f: [music]");
+    EXPECT_EQ(folderTree(f), QStringList{"Albums"});
+}
+
+TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
+{
+    // c: is the drive of the working folder: it was read when the window got the focus.
+    std::filesystem::create_directory(f.drives[0].root / "Later");
+    f.clickDrive(0);
+    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(600, 120));
+    f.clickDrive(0);
+    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+
+    // Another drive, then this one again: read anew.
+    f.clickDrive(1);
+    f.clickDrive(0);
+    EXPECT_EQ(folderTree(f), (QStringList{"Later", "Windows"}));
+}
+
+TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
+{
+    f.clickDrive(0);
+    std::filesystem::remove_all(f.drives[3].root);
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Fichier introuvable.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.window().statusText(), "f: [music]");
+    EXPECT_TRUE(folderTree(f).isEmpty());
+
+    // The listing stayed on c:, so selecting it shows what was read there.
+    f.clickDrive(0);
+    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
 }

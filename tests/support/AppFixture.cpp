@@ -61,6 +61,9 @@ TForm1& AppFixture::start()
     env.dialogRunner = boxes.runner();
     window_ = std::make_unique<TForm1>(std::move(env));
     window_->show();
+    // As on a desktop, the window gets the focus once it is up.
+    window_->activateWindow();
+    QTest::qWaitForWindowActive(window_.get(), 2000);
     return *window_;
 }
 
