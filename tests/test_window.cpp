@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -269,9 +268,10 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
     TForm1 window(std::move(env));
     window.show();
     EXPECT_TRUE(boxes.shown.empty());  // reading a read-only file is fine
-    QSignalSpy programEnds(qApp, &QGuiApplication::lastWindowClosed);
-    window.close();
-    EXPECT_EQ(programEnds.count(), 1);
+    // The program's event loop ends with the window; 99 would mean it did not.
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 19.");
