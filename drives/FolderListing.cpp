@@ -1,7 +1,201 @@
 #include "drives/FolderListing.h"
+
+#include "drives/DriveList.h"
+#include "platform/Folders.h"
+#include "platform/IoError.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QLocale>
+
+#ifdef MOKRAN_HAVE_ICU
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
 namespace drives {
-FolderListing::FolderListing(std::vector<platform::Drive> drives, char listedDrive) : drives_(std::move(drives)), listed_(listedDrive) {}
-void FolderListing::pointAt(char) {}
-void FolderListing::reread() {}
-QStringList sortedFolderNames(const std::vector<std::string>&) { return {}; }
+
+namespace {
+
+QLocale collationLocale()
+{
+    QLocale locale;
+    // The C locale would compare code points, case and all.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
 }
+
+#ifdef MOKRAN_HAVE_ICU
+
+using Collator = std::unique_ptr<UCollator, decltype(&ucol_close)>;
+
+// The collation QCollator would use for the locale, opened on ICU itself so
+// that the sort keys land in one buffer instead of two allocations each.
+Collator openCollator(const QLocale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    char id[ULOC_FULLNAME_CAPACITY] = {};
+    uloc_forLanguageTag(locale.bcp47Name().toLatin1().constData(), id, sizeof id, nullptr, &status);
+    if (U_FAILURE(status))
+        id[0] = 0;
+    status = U_ZERO_ERROR;
+    Collator collator(ucol_open(id, &status), &ucol_close);
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(ucol_open("", &status));
+    }
+    if (!collator)
+        return collator;
+    // Secondary strength: accents count, case does not.
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    return collator;
+}
+
+// The indices of the names to list, in listing order.
+std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
+{
+    const Collator collator = openCollator(collationLocale());
+    if (!collator)
+        return {};
+    // Each item carries the first key bytes, so most comparisons never
+    // leave the array being sorted.
+    struct Item {
+        std::uint64_t prefix;
+        std::size_t offset;
+        std::size_t index;
+    };
+    std::vector<std::uint8_t> keys;
+    keys.reserve(names.size() * 32);
+    std::vector<Item> items;
+    items.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto* text = reinterpret_cast<const UChar*>(names[i].utf16());
+        const auto length = static_cast<int32_t>(names[i].size());
+        const std::size_t offset = keys.size();
+        int32_t room = 16 + 4 * length;
+        keys.resize(offset + std::size_t(room));
+        int32_t size = ucol_getSortKey(collator.get(), text, length, keys.data() + offset, room);
+        if (size > room) {
+            room = size;
+            keys.resize(offset + std::size_t(room));
+            size = ucol_getSortKey(collator.get(), text, length, keys.data() + offset, room);
+        }
+        keys.resize(offset + std::size_t(size));
+        std::uint64_t prefix = 0;
+        for (int32_t b = 0; b < 8; ++b)
+            prefix = prefix << 8 | (b < size ? keys[offset + std::size_t(b)] : 0u);
+        items.push_back({prefix, offset, i});
+    }
+    // A key ends at its only zero byte: strcmp compares whole keys.
+    const char* base = reinterpret_cast<const char*>(keys.data());
+    const auto compare = [base](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return std::strcmp(base + a.offset, base + b.offset);
+    };
+    // Stable, so of names equal but for case the first enumerated comes
+    // first and is the one kept.
+    std::stable_sort(items.begin(), items.end(),
+                     [&compare](const Item& a, const Item& b) { return compare(a, b) < 0; });
+
+    std::vector<std::size_t> order;
+    order.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 0 || compare(items[i - 1], items[i]) != 0)
+            order.push_back(items[i].index);
+    }
+    return order;
+}
+
+#else
+
+std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
+{
+    QCollator collator(collationLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setIgnorePunctuation(false);
+    collator.setNumericMode(false);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
+    for (const QString& name : names)
+        keys.push_back(collator.sortKey(name));
+    std::vector<std::size_t> sorted(names.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t(0));
+    // Stable, so of names equal but for case the first enumerated comes
+    // first and is the one kept.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::size_t> order;
+    order.reserve(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || keys[sorted[i - 1]].compare(keys[sorted[i]]) != 0)
+            order.push_back(sorted[i]);
+    }
+    return order;
+}
+
+#endif
+
+QStringList readRoot(char letter, const std::filesystem::path& root)
+{
+    QStringList entries = sortedFolderNames(platform::visibleSubfolders(root));
+    entries.prepend(QString(QChar::fromLatin1(letter)) + QStringLiteral(":\\"));
+    return entries;
+}
+
+} // namespace
+
+FolderListing::FolderListing(std::vector<platform::Drive> drives, char listedDrive)
+    : drives_(std::move(drives)), listed_(listedDrive)
+{
+}
+
+void FolderListing::pointAt(char letter)
+{
+    if (std::tolower(static_cast<unsigned char>(letter)) == std::tolower(static_cast<unsigned char>(listed_)))
+        return;
+    const platform::Drive* drive = driveOfLetter(drives_, letter);
+    if (drive == nullptr)
+        throw platform::IoError(15);
+    platform::enterFolder(drive->root);
+    // Read first, switch after: a failure leaves the old drive and content.
+    QStringList entries = readRoot(letter, drive->root);
+    listed_ = letter;
+    entries_ = std::move(entries);
+}
+
+void FolderListing::reread()
+{
+    const platform::Drive* drive = driveOfLetter(drives_, listed_);
+    entries_ = drive != nullptr ? readRoot(listed_, drive->root)
+                                : readRoot(listed_, std::filesystem::path());
+}
+
+QStringList sortedFolderNames(const std::vector<std::string>& names)
+{
+    // Keys are made once per name and compared as bytes: collating pairwise
+    // is far too slow for a root with a hundred thousand folders.
+    std::vector<QString> decoded;
+    decoded.reserve(names.size());
+    for (const std::string& name : names)
+        decoded.push_back(QFile::decodeName(name.c_str()));
+    const std::vector<std::size_t> order = listingOrder(decoded);
+    QStringList sorted;
+    sorted.reserve(static_cast<qsizetype>(order.size()));
+    for (std::size_t i : order)
+        sorted.append(std::move(decoded[i]));
+    return sorted;
+}
+
+} // namespace drives
