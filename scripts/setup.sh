@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12, when it is missing.
+set -euo pipefail
+
+packages=(
+    g++ cmake make pkg-config
+    qt6-base-dev qt6-svg-dev libmount-dev
+    libgl-dev libxkbcommon-dev
+    fonts-liberation2
+    libgtest-dev libbenchmark-dev
+    # Tests mount real filesystems and a loopback network drive.
+    e2fsprogs util-linux mount ntfs-3g sshfs openssh-server openssh-client
+    # The settings reader's fuzz target.
+    clang libclang-rt-14-dev
+)
+if [ "${1:-}" = "--no-test-tools" ]; then
+    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libgl-dev libxkbcommon-dev
+              fonts-liberation2 libgtest-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and its tests, runs every test
+# (headless) and a short fuzzing run of the settings reader.
+# Several tests mount filesystem images, so they need root (sudo).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-test -j"$(nproc)"
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export QT_QPA_PLATFORM=offscreen
+$sudo env QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
+
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j"$(nproc)"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$corpus"
+echo "All tests passed."
