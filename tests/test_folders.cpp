@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::LoopMount;
@@ -264,6 +268,53 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
         EXPECT_EQ(listing.listedDrive(), 'c') << c.what;
         EXPECT_EQ(listing.entries(), before) << c.what;
     }
+}
+
+// The ntfs-3g process serving the mount on mountPoint, or -1.
+pid_t ntfsServerOf(const fs::path& mountPoint)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(file, arg, '\0');)
+            args.push_back(arg);
+        if (args.empty() || args[0].find("ntfs-3g") == std::string::npos)
+            continue;
+        if (std::find(args.begin() + 1, args.end(), mountPoint.string()) != args.end())
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
+{
+    TempDir good;
+    makeFolders(good.path(), {"Stay"});
+    LoopMount volume("ntfs", 16);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.error();
+    makeFolders(volume.mountPoint(), {"Music"});
+    const pid_t server = ntfsServerOf(volume.mountPoint());
+    if (server < 0)
+        GTEST_SKIP() << "the ntfs-3g process of the mount was not found";
+    // A FUSE mount whose server died answers ENOTCONN, as a share whose
+    // server has gone does.
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    const auto gone = [&volume] {
+        struct stat st {};
+        return ::stat(volume.mountPoint().c_str(), &st) != 0 && errno == ENOTCONN;
+    };
+    for (int i = 0; i < 200 && !gone(); ++i)
+        ::usleep(10000);
+
+    drives::FolderListing listing({driveAt('c', good.path()), driveAt('n', volume.mountPoint())}, 'c');
+    listing.reread();
+    EXPECT_EQ(pointAtCode(listing, 'n'), 53);
+    EXPECT_EQ(listing.listedDrive(), 'c');
+    EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
 }
 
 TEST(FolderListing, RereadOfAnUnreadableRootGivesItsPathOnly)

@@ -100,7 +100,10 @@ public:
 private:
     enum class Way { None, Xattr, FatIoctl };
 
-    static bool unsupported(int err) noexcept { return err == ENOTSUP || err == EOPNOTSUPP || err == ENOTTY; }
+    static bool unsupported(int err) noexcept
+    {
+        return err == ENOTSUP || err == EOPNOTSUPP || err == ENOTTY || err == ENOSYS;
+    }
 
     bool xattrHidden(const char* name)
     {
