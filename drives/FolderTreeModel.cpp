@@ -6,7 +6,11 @@ FolderTreeModel::FolderTreeModel(QObject* parent) : QAbstractListModel(parent) {
 
 void FolderTreeModel::setPicture(const QPixmap& picture)
 {
-    picture_ = picture;
+    picture_ = QIcon();
+    if (!picture.isNull()) {
+        picture_.addPixmap(picture, QIcon::Normal);
+        picture_.addPixmap(picture, QIcon::Selected);
+    }
 }
 
 void FolderTreeModel::setFolders(QStringList names)

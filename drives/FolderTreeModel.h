@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QPixmap>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ public:
 
 private:
     QStringList names_;
-    QPixmap picture_;
+    QIcon picture_;  // the same picture, selected or not
 };
 
 } // namespace drives

@@ -423,3 +423,27 @@ TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
     f.clickDrive(0);
     EXPECT_EQ(folderTree(f), QStringList{"Windows"});
 }
+
+// The real confirmation box, answered from the keyboard.
+TEST(Dialogs, ConfirmationKeys)
+{
+    const std::pair<Qt::Key, bool> cases[] = {
+        {Qt::Key_Return, true}, {Qt::Key_O, true}, {Qt::Key_Escape, false}, {Qt::Key_N, false},
+    };
+    for (const auto& [key, yes] : cases) {
+        const app::Dialogs dialogs;
+        QTimer::singleShot(0, qApp, [key = key] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+        });
+        EXPECT_EQ(dialogs.confirm(nullptr, QStringLiteral("?")), yes) << key;
+    }
+}
+
+TEST(Dialogs, TheCloseBoxIsNotYes)
+{
+    const app::Dialogs dialogs;
+    QTimer::singleShot(0, qApp, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(dialogs.confirm(nullptr, QStringLiteral("?")));
+}
