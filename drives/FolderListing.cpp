@@ -4,14 +4,11 @@
 #include "platform/Folders.h"
 #include "platform/IoError.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QLocale>
 
-#ifdef MOKRAN_HAVE_ICU
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -32,8 +29,6 @@ QLocale collationLocale()
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     return locale;
 }
-
-#ifdef MOKRAN_HAVE_ICU
 
 using Collator = std::unique_ptr<UCollator, decltype(&ucol_close)>;
 
@@ -66,8 +61,12 @@ Collator openCollator(const QLocale& locale)
 std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
 {
     const Collator collator = openCollator(collationLocale());
-    if (!collator)
-        return {};
+    if (!collator) {
+        // Without a collation the names are still all shown, as enumerated.
+        std::vector<std::size_t> asRead(names.size());
+        std::iota(asRead.begin(), asRead.end(), std::size_t(0));
+        return asRead;
+    }
     // Each item carries the first key bytes, so most comparisons never
     // leave the array being sorted.
     struct Item {
@@ -118,34 +117,6 @@ std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
     return order;
 }
 
-#else
-
-std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
-{
-    QCollator collator(collationLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setIgnorePunctuation(false);
-    collator.setNumericMode(false);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(names.size());
-    for (const QString& name : names)
-        keys.push_back(collator.sortKey(name));
-    std::vector<std::size_t> sorted(names.size());
-    std::iota(sorted.begin(), sorted.end(), std::size_t(0));
-    // Stable, so of names equal but for case the first enumerated comes
-    // first and is the one kept.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
-    std::vector<std::size_t> order;
-    order.reserve(sorted.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 0 || keys[sorted[i - 1]].compare(keys[sorted[i]]) != 0)
-            order.push_back(sorted[i]);
-    }
-    return order;
-}
-
-#endif
 
 QStringList readRoot(char letter, const std::filesystem::path& root)
 {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    qt6-base-dev qt6-svg-dev libmount-dev
+    qt6-base-dev qt6-svg-dev libmount-dev libicu-dev
     libgl-dev libxkbcommon-dev
     fonts-liberation2
     libgtest-dev libbenchmark-dev
@@ -14,7 +14,7 @@ packages=(
     clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
-    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libgl-dev libxkbcommon-dev
+    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libicu-dev libgl-dev libxkbcommon-dev
               fonts-liberation2 libgtest-dev)
 fi
 
