@@ -3,18 +3,10 @@
 
 #include "app/Artwork.h"
 #include "app/Main.h"
+#include "app/Widgets.h"
 
 #include <QKeyEvent>
 #include <QScreen>
-
-namespace {
-QFont arial(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    return font;
-}
-} // namespace
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TOKBottomDlg>())
 {
@@ -22,9 +14,9 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     setFixedSize(313, 114);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
-    setFont(arial(11));
-    ui->StaticText1->setFont(arial(13));
-    ui->StaticText3->setFont(arial(13));
+    setFont(app::arialFont(11));
+    ui->StaticText1->setFont(app::arialFont(13));
+    ui->StaticText3->setFont(app::arialFont(13));
     ui->Image1->setPixmap(app::artwork(QStringLiteral(":/about-logo.svg"), QSize(128, 54)));
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 }

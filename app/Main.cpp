@@ -22,13 +22,6 @@ text::LanguageId Language = text::English;
 
 namespace {
 
-QFont arial(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 char driveOfWorkingDirectory(const std::vector<platform::Drive>& drives,
                              const std::filesystem::path& workingDirectory)
 {
@@ -122,14 +115,14 @@ QString TForm1::Text(text::Table table, int item) const
 
 void TForm1::SetFonts()
 {
-    setFont(arial(16));
-    ui->SpeedButton1->setFont(arial(11));
-    ui->SpeedButton2->setFont(arial(11));
+    setFont(app::arialFont(16));
+    ui->SpeedButton1->setFont(app::arialFont(11));
+    ui->SpeedButton2->setFont(app::arialFont(11));
     for (QWidget* option : {static_cast<QWidget*>(ui->CheckBox1), static_cast<QWidget*>(ui->CheckBox2),
                             static_cast<QWidget*>(ui->CheckBox3), static_cast<QWidget*>(ui->ComboBox2)})
-        option->setFont(arial(11));
-    ui->ListView1->setFont(arial(13));
-    ui->TreeView1->setFont(arial(13));
+        option->setFont(app::arialFont(11));
+    ui->ListView1->setFont(app::arialFont(13));
+    ui->TreeView1->setFont(app::arialFont(13));
 }
 
 void TForm1::FormCreate()

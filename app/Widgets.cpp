@@ -5,6 +5,13 @@
 
 namespace app {
 
+QFont arialFont(int pixels)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
 DriveListView::DriveListView(QWidget* parent) : QListWidget(parent)
 {
     QPalette pal = palette();

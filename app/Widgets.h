@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QFont>
 #include <QListWidget>
 #include <QTreeView>
 #include <QWidget>
 
 namespace app {
+
+// Arial at a character height in pixels (fontconfig maps it to a metric twin).
+QFont arialFont(int pixels);
 
 // The drive icons. A click on empty space clears the selection, so the drive
 // can be deselected with the mouse; the highlight is hidden while the list
