@@ -1,1 +1,496 @@
+#include "platform/Drives.h"
+#include "platform/linux/MountTable.h"
+#include "tests/support/Sshfs.h"
+#include "tests/support/TempFs.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/statfs.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using platform::Drive;
+using platform::DriveKind;
+
+namespace {
+
+const char* kindName(DriveKind kind)
+{
+    switch (kind) {
+    case DriveKind::Unknown: return "Unknown";
+    case DriveKind::NoRoot: return "NoRoot";
+    case DriveKind::Removable: return "Removable";
+    case DriveKind::Fixed: return "Fixed";
+    case DriveKind::Remote: return "Remote";
+    case DriveKind::CdRom: return "CdRom";
+    case DriveKind::RamDisk: return "RamDisk";
+    }
+    return "?";
+}
+
+// "c Fixed 'c: [root]' /" - one line per drive, so a mismatch shows whole.
+std::vector<std::string> render(const std::vector<Drive>& drives)
+{
+    std::vector<std::string> lines;
+    for (const Drive& d : drives)
+        lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" + d.text + "' " + d.root.string());
+    return lines;
+}
+
+// Answers from tables and remembers every mount point it was asked about.
+class FakeProbe : public platform::MountProbe {
+public:
+    std::set<std::string> files;                // mount points that are not folders
+    std::map<std::string, std::string> labels;  // by mount point
+    std::set<std::string> removableSources;
+
+    bool isFolder(const platform::MountedVolume& v) const override
+    {
+        asked.insert(std::string(v.mountPoint));
+        return files.count(std::string(v.mountPoint)) == 0;
+    }
+    std::string volumeLabel(const platform::MountedVolume& v) const override
+    {
+        asked.insert(std::string(v.mountPoint));
+        const auto it = labels.find(std::string(v.mountPoint));
+        return it == labels.end() ? std::string() : it->second;
+    }
+    bool isRemovable(const platform::MountedVolume& v) const override
+    {
+        asked.insert(std::string(v.mountPoint));
+        return removableSources.count(std::string(v.source)) != 0;
+    }
+
+    mutable std::set<std::string> asked;
+};
+
+fs::path fixture(const std::string& name)
+{
+    return fs::path(MOKRAN_MOUNTINFO_FIXTURES) / name;
+}
+
+} // namespace
+
+TEST(DriveTable, DesktopFixture)
+{
+    FakeProbe probe;
+    probe.labels = {{"/", "fedora"},
+                    {"/srv/data", "Data Disk"},
+                    {"/media/anna/Windows", "Windows"},
+                    {"/run/media/anna/CDROM", "ÄRCHIV 2024"},
+                    {"/mnt/usb", "NEWER"}};
+    probe.removableSources = {"/dev/sdb1"};
+
+    const auto drives = platform::drivesFromMountInfo(fixture("desktop.mountinfo"), probe);
+
+    // /home shares the btrfs device of /, /data is a later bind of /srv/data,
+    // the first /mnt/usb is hidden by the mount on top of it; /boot, /run,
+    // snaps, docker layers and pseudo filesystems are no drives.
+    const std::vector<std::string> expected = {
+        "c Fixed 'c: [fedora]' /",
+        R"(d Remote 'd: \\devbox\srv\www' /home/anna/remote)",
+        "e Unknown '' /home/anna/vault",
+        "f Fixed 'f: []' /media/anna/My Disk",
+        "g Fixed 'g: [windows]' /media/anna/Windows",
+        R"(h Remote 'h: \\nas.local\export\media' /mnt/nas)",
+        R"(i Remote 'i: \\fileserver\public' /mnt/share)",
+        "j Fixed 'j: [newer]' /mnt/usb",
+        "k Remote 'k: []' /mnt/vm",
+        "l CdRom 'l: [ärchiv 2024]' /run/media/anna/CDROM",
+        "m Removable 'm:' /run/media/anna/SDCARD",
+        "n Removable 'n:' /run/media/anna/STICK",
+        "o Fixed 'o: [data disk]' /srv/data",
+    };
+    EXPECT_EQ(render(drives), expected);
+
+    // A dead server must not stall the table: network mounts are never probed.
+    for (const char* network : {"/mnt/nas", "/mnt/share", "/home/anna/remote", "/mnt/vm"})
+        EXPECT_EQ(probe.asked.count(network), 0u) << network;
+}
+
+TEST(DriveTable, ContainerFixture)
+{
+    // The file binds come first from the same disk as /workspace: being no
+    // folders, they must not claim that device.
+    FakeProbe probe;
+    probe.files = {"/etc/resolv.conf", "/etc/hostname", "/etc/hosts"};
+    probe.labels = {{"/workspace", "Projects"}};
+
+    const auto drives = platform::drivesFromMountInfo(fixture("container.mountinfo"), probe);
+
+    const std::vector<std::string> expected = {
+        "c Fixed 'c: []' /",
+        "d Fixed 'd: [projects]' /workspace",
+    };
+    EXPECT_EQ(render(drives), expected);
+}
+
+TEST(DriveTable, LettersStopAtZ)
+{
+    // Listed backwards, so the letters must come from sorting, not table order.
+    std::ostringstream table;
+    table << "20 1 8:0 / / rw - ext4 /dev/sda rw\n";
+    for (int i = 30; i >= 1; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "disk%02d", i);
+        table << 100 + i << " 20 8:" << 16 * i << " / /mnt/" << name << " rw - ext4 /dev/sd" << char('a' + i)
+              << " rw\n";
+    }
+    FakeProbe probe;
+    const auto drives = platform::drivesFromMountInfoText(table.str(), probe);
+
+    ASSERT_EQ(drives.size(), 24u);
+    EXPECT_EQ(drives.front().letter, 'c');
+    EXPECT_EQ(drives.front().root, fs::path("/"));
+    EXPECT_EQ(drives[1].root, fs::path("/mnt/disk01"));
+    EXPECT_EQ(drives.back().letter, 'z');
+    EXPECT_EQ(drives.back().text, "z: []");
+    EXPECT_EQ(drives.back().root, fs::path("/mnt/disk23"));
+}
+
+struct RuleCase {
+    const char* name;
+    std::string lines;  // after the line of "/"
+    std::vector<std::string> expected;  // after "c Fixed 'c: []' /"
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DriveTableRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(DriveTableRules, Case)
+{
+    const RuleCase& c = GetParam();
+    FakeProbe probe;
+    probe.removableSources = {"/dev/sdz1"};
+    const auto drives = platform::drivesFromMountInfoText("20 1 8:0 / / rw - ext4 /dev/sda rw\n" + c.lines, probe);
+    std::vector<std::string> expected = {"c Fixed 'c: []' /"};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(render(drives), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DriveTableRules,
+    ::testing::Values(
+        RuleCase{"WholeComponentsOnlyForSystemFolders",
+                 "21 20 8:1 / /devices rw - ext4 /dev/sdb1 rw\n"
+                 "22 20 8:2 / /bootstrap rw - ext4 /dev/sdb2 rw\n"
+                 "23 20 8:3 / /runner rw - ext4 /dev/sdb3 rw\n"
+                 "24 20 8:4 / /run/media rw - ext4 /dev/sdb4 rw\n"
+                 "25 20 8:5 / /var/run/x rw - ext4 /dev/sdb5 rw\n"
+                 "26 20 8:6 / /run/mount/x rw - ext4 /dev/sdb6 rw\n"
+                 "27 20 8:7 / /var/lock/x rw - ext4 /dev/sdb7 rw\n",
+                 {"d Fixed 'd: []' /bootstrap", "e Fixed 'e: []' /devices", "f Fixed 'f: []' /run/media",
+                  "g Fixed 'g: []' /runner"}},
+        RuleCase{"ImagesAndMemoryAreNoDrives",
+                 "21 20 7:1 / /opt/a ro - erofs /dev/loop1 ro\n"
+                 "22 20 7:2 / /opt/b ro - cramfs /dev/loop2 ro\n"
+                 "23 20 0:40 / /opt/c rw - ramfs ramfs rw\n"
+                 "24 20 0:41 / /opt/d rw - tmpfs tmpfs rw\n",
+                 {}},
+        RuleCase{"NetworkBeyondLibmountsList",
+                 "21 20 0:40 / /net/ceph rw - ceph 10.0.0.1:6789,10.0.0.2:6789:/vol rw\n"
+                 "22 20 0:41 / /net/clone rw - fuse.rclone gdrive:Docs rw\n"
+                 "23 20 0:42 / /net/dav rw - davfs https://dav.example.org/files rw\n"
+                 "24 20 0:43 / /net/s3 rw - fuse.s3fs s3fs rw\n",
+                 {R"(d Remote 'd: \\10.0.0.1\vol' /net/ceph)", R"(e Remote 'e: \\gdrive\docs' /net/clone)",
+                  R"(f Remote 'f: \\dav.example.org\files' /net/dav)", "g Remote 'g: []' /net/s3"}},
+        RuleCase{"KindsOfLocalMounts",
+                 "21 20 11:1 / /media/cd rw - udf /dev/sr1 rw\n"
+                 "22 20 11:0 / /media/cd2 rw - auto /dev/sr0 rw\n"
+                 "23 20 8:1 / /media/stick rw - ext4 /dev/sdz1 rw\n"
+                 "24 20 0:45 / /tank rw - zfs tank/data rw\n"
+                 "25 20 0:46 / /shared rw - fuse.mergerfs mergerfs rw\n"
+                 "26 20 0:47 / /pool rw - btrfs /dev/sdc rw\n",
+                 {"d CdRom 'd: []' /media/cd", "e CdRom 'e: []' /media/cd2", "f Removable 'f:' /media/stick",
+                  "g Fixed 'g: []' /pool", "h Unknown '' /shared", "i Fixed 'i: []' /tank"}},
+        RuleCase{"RepeatedDeviceFirstMountedWins",
+                 "21 20 8:1 / /zz rw - ext4 /dev/sdb1 rw\n"
+                 "22 20 8:1 /sub /aa rw - ext4 /dev/sdb1 rw\n",
+                 {"d Fixed 'd: []' /zz"}}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+TEST(DriveTable, RootOnNetworkIsRemote)
+{
+    FakeProbe probe;
+    const auto drives =
+        platform::drivesFromMountInfoText("20 1 0:30 / / rw - nfs4 boot.lan:/roots/ws7 rw\n", probe);
+    EXPECT_EQ(render(drives), std::vector<std::string>{R"(c Remote 'c: \\boot.lan\roots\ws7' /)"});
+    EXPECT_TRUE(probe.asked.empty());
+}
+
+TEST(DriveTable, UnreadableTableGivesNoDrives)
+{
+    FakeProbe probe;
+    EXPECT_TRUE(platform::drivesFromMountInfo(fixture("no-such.mountinfo"), probe).empty());
+}
+
+TEST(DriveTable, NetworkConnectionNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"//FileServer/Public", R"(\\fileserver\public)"},
+        {"//server/share/sub/dir/", R"(\\server\share\sub\dir)"},
+        {"nas:/export/x", R"(\\nas\export\x)"},
+        {"anna@devbox:/srv/www", R"(\\devbox\srv\www)"},
+        {"anna@devbox:", R"(\\devbox)"},
+        {"gdrive:Docs/Tax", R"(\\gdrive\docs\tax)"},
+        {"[fe80::1]:/export", R"(\\fe80::1\export)"},
+        {"root@[::1]:/srv", R"(\\::1\srv)"},
+        {"10.0.0.1:6789,10.0.0.2:6789:/volumes/a", R"(\\10.0.0.1\volumes\a)"},
+        {"https://user@dav.example.org:8443/remote.php/webdav/", R"(\\dav.example.org\remote.php\webdav)"},
+        {"ÄRGER:/Ölfass", R"(\\ärger\ölfass)"},
+        {"hostshare", ""},
+        {"", ""},
+        {":/export", ""},
+        {"/home/x:y", ""},
+    };
+    for (const auto& [source, name] : cases)
+        EXPECT_EQ(platform::networkConnectionName(source), name) << source;
+}
+
+// ---- Real mounts on this machine (root) ------------------------------------
+
+namespace {
+
+const Drive* driveAt(const std::vector<Drive>& drives, const fs::path& root)
+{
+    for (const Drive& d : drives) {
+        if (d.root == root)
+            return &d;
+    }
+    return nullptr;
+}
+
+// A bind mount, undone (lazily) at the end of its scope.
+class BindMount {
+public:
+    BindMount(const fs::path& from, const fs::path& to) : to_(to)
+    {
+        ok_ = testsupport::run("mount --bind '" + from.string() + "' '" + to.string() + "'") == 0;
+    }
+    ~BindMount()
+    {
+        if (ok_)
+            testsupport::run("umount -l '" + to_.string() + "'");
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool ok() const noexcept { return ok_; }
+
+private:
+    fs::path to_;
+    bool ok_ = false;
+};
+
+// systemDrives() on another thread; a hang shows as a failure instead of a
+// test that never ends.
+std::vector<Drive> systemDrivesOrFail()
+{
+    std::packaged_task<std::vector<Drive>()> task(platform::systemDrives);
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "systemDrives() hangs";
+        return {};
+    }
+    return result.get();
+}
+
+} // namespace
+
+struct LabelCase {
+    const char* fsType;
+    int sizeMiB;
+    const char* mkfsArgs;
+    const char* label;  // as shown, between the brackets
+};
+
+void PrintTo(const LabelCase& c, std::ostream* out)
+{
+    *out << c.fsType << " " << c.mkfsArgs;
+}
+
+class RealDriveLabel : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(RealDriveLabel, LabelledImageIsFixedDrive)
+{
+    const LabelCase& c = GetParam();
+    testsupport::LoopMount mount(c.fsType, c.sizeMiB, c.mkfsArgs);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+
+    const auto drives = platform::systemDrives();
+    const Drive* drive = driveAt(drives, mount.mountPoint());
+    if (drive == nullptr && drives.size() == 24)
+        GTEST_SKIP() << "this machine has more mounts than letters";
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Fixed);
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [" + c.label + "]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, RealDriveLabel,
+                         ::testing::Values(LabelCase{"ext4", 16, "-L Music", "music"},
+                                           LabelCase{"ext4", 16, "", ""},
+                                           LabelCase{"ext4", 16, "-L ÄRGER", "ärger"},
+                                           LabelCase{"xfs", 320, "-L BACKUP", "backup"},
+                                           // btrfs lists an anonymous device, not the loop device
+                                           LabelCase{"btrfs", 128, "-L Photos", "photos"}),
+                         [](const ::testing::TestParamInfo<LabelCase>& info) {
+                             return std::string(info.param.fsType) + (info.param.label[0] ? "Labelled" : "Bare")
+                                 + std::to_string(info.index);
+                         });
+
+TEST(RealDrive, NtfsThroughFuseIsFixedDrive)
+{
+    testsupport::LoopMount mount("ntfs", 16, "-L Windows");
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const auto drives = platform::systemDrives();
+    const Drive* drive = driveAt(drives, mount.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Fixed);
+    // FUSE has no label ioctl; only udev's by-label links can tell it.
+    const std::string label = fs::exists("/dev/disk/by-label") ? "windows" : "";
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [" + label + "]");
+}
+
+// The mount's source in the live table ("/dev/loop3"), or empty.
+std::string sourceOf(const fs::path& mountPoint)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, target, rest;
+        fields >> id >> parent >> device >> root >> target;
+        const auto dash = line.find(" - ");
+        if (target != mountPoint.string() || dash == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type, source;
+        tail >> type >> source;
+        return source;
+    }
+    return {};
+}
+
+TEST(RealDrive, LabelFromUdevLinksWhenTheFilesystemHasNoLabelIoctl)
+{
+    testsupport::LoopMount mount("ntfs", 16, "-L Windows");
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const std::string device = sourceOf(mount.mountPoint());
+    ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    // Laid out as udev does: links named by label, unsafe bytes as \xHH.
+    testsupport::TempDir byLabel;
+    fs::create_symlink("/dev/null", byLabel.path() / "Decoy");
+    fs::create_symlink(device, byLabel.path() / "Win\\x20Data");
+
+    const platform::SystemMountProbe probe(byLabel.path());
+    const auto drives = platform::drivesFromMountInfo("/proc/self/mountinfo", probe);
+    const Drive* drive = driveAt(drives, mount.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [win data]");
+}
+
+TEST(RealDrive, BindMountsOfFilesAndFolders)
+{
+    testsupport::LoopMount mount("ext4", 16, "-L Music");
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    testsupport::TempDir other;
+    fs::create_directory(mount.mountPoint() / "sub");
+    { std::ofstream(mount.mountPoint() / "track.txt") << "la"; }
+    { std::ofstream(other.path() / "file") << ""; }
+    fs::create_directory(other.path() / "folder");
+    BindMount file(mount.mountPoint() / "track.txt", other.path() / "file");
+    BindMount folder(mount.mountPoint() / "sub", other.path() / "folder");
+    ASSERT_TRUE(file.ok() && folder.ok());
+
+    // Mounted later, both repeat the image's device.
+    auto drives = platform::systemDrives();
+    EXPECT_NE(driveAt(drives, mount.mountPoint()), nullptr);
+    EXPECT_EQ(driveAt(drives, other.path() / "file"), nullptr);
+    EXPECT_EQ(driveAt(drives, other.path() / "folder"), nullptr);
+
+    // With the image's own mount gone, the binds are all that hold the
+    // volume: the folder becomes its drive, the file still is none.
+    mount.detach();
+    drives = platform::systemDrives();
+    EXPECT_EQ(driveAt(drives, other.path() / "file"), nullptr);
+    const Drive* drive = driveAt(drives, other.path() / "folder");
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Fixed);
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [music]");
+}
+
+namespace {
+
+std::string expectedConnection(const testsupport::SshfsMount& share)
+{
+    std::string name = R"(\\127.0.0.1)";
+    for (const auto& part : share.exported()) {
+        if (part != "/")
+            name += "\\" + part.string();
+    }
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name;
+}
+
+} // namespace
+
+TEST(RealDrive, SshfsShareIsNetworkDrive)
+{
+    testsupport::SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+
+    const auto drives = systemDrivesOrFail();
+    const Drive* drive = driveAt(drives, share.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Remote);
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": " + expectedConnection(share));
+}
+
+TEST(RealDrive, GoneServerStillListedWithoutTouchingIt)
+{
+    testsupport::SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    share.kill();
+    struct statfs info {};
+    ASSERT_EQ(::statfs(share.mountPoint().c_str(), &info), -1);
+    ASSERT_EQ(errno, ENOTCONN);
+
+    const auto drives = systemDrivesOrFail();
+    const Drive* drive = driveAt(drives, share.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Remote);
+    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": " + expectedConnection(share));
+}
+
+TEST(RealDrive, HungServerDoesNotHangTheTable)
+{
+    // Any stat of the mount would now block until the fixture ends.
+    testsupport::SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    share.freeze();
+
+    const auto drives = systemDrivesOrFail();
+    const Drive* drive = driveAt(drives, share.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Remote);
+}

@@ -1,1 +1,289 @@
 #include "platform/linux/MountTable.h"
+
+#include <QString>
+
+#include <libmount.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+
+namespace {
+
+struct TableUnref {
+    void operator()(libmnt_table* table) const noexcept { mnt_unref_table(table); }
+};
+struct IterFree {
+    void operator()(libmnt_iter* iter) const noexcept { mnt_free_iter(iter); }
+};
+struct FileClose {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using Table = std::unique_ptr<libmnt_table, TableUnref>;
+
+constexpr int firstLetter = 'c';
+constexpr std::size_t letterCount = 'z' - 'c' + 1;
+
+std::string_view view(const char* s) noexcept
+{
+    return s != nullptr ? std::string_view(s) : std::string_view();
+}
+
+bool isOneOf(std::string_view s, std::initializer_list<std::string_view> list) noexcept
+{
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) noexcept
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// Whole components only: /devices is not under /dev.
+bool isUnder(std::string_view path, std::string_view folder) noexcept
+{
+    return startsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Where the system keeps its own mounts; desktops put external disks under
+// /run/media, so that one stays.
+bool inSystemFolder(std::string_view mountPoint) noexcept
+{
+    if (isUnder(mountPoint, "/run"))
+        return !isUnder(mountPoint, "/run/media");
+    for (std::string_view folder : {"/proc", "/sys", "/dev", "/var/run", "/var/lock", "/boot"}) {
+        if (isUnder(mountPoint, folder))
+            return true;
+    }
+    return false;
+}
+
+// libmount's network list misses some FUSE and newer clients; any of them
+// taken for local would be stat'ed, and a dead server would then hang us.
+bool isNetwork(libmnt_fs* fs, std::string_view type) noexcept
+{
+    return mnt_fs_is_netfs(fs) != 0
+        || isOneOf(type, {"ceph", "fuse.ceph-fuse", "fuse.rclone", "davfs", "fuse.davfs", "fuse.s3fs",
+                          "fuse.glusterfs"});
+}
+
+bool isBlockBacked(const MountedVolume& volume) noexcept
+{
+    // Anonymous devices have major 0; btrfs uses one per filesystem and
+    // zfs one per dataset, though both sit on disks.
+    return major(volume.device) != 0
+        || (startsWith(volume.source, "/dev/") && !startsWith(volume.fsType, "fuse"))
+        || isOneOf(volume.fsType, {"zfs", "fuseblk"});
+}
+
+std::string_view baseName(std::string_view path) noexcept
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+DriveKind kindOf(const MountedVolume& volume, bool network, const MountProbe& probe)
+{
+    if (network)
+        return DriveKind::Remote;
+    if (isOneOf(volume.fsType, {"iso9660", "udf"}) || startsWith(volume.source, "/dev/sr"))
+        return DriveKind::CdRom;
+    if (volume.mountPoint == "/")
+        return DriveKind::Fixed;
+    if (!isBlockBacked(volume))
+        return DriveKind::Unknown;
+    if (startsWith(baseName(volume.source), "mmcblk") || probe.isRemovable(volume))
+        return DriveKind::Removable;
+    return DriveKind::Fixed;
+}
+
+std::string lowerCase(std::string_view s)
+{
+    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+struct Candidate {
+    MountedVolume volume;
+    bool network = false;
+};
+
+std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
+{
+    std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+    if (!iter)
+        return {};
+    std::vector<libmnt_fs*> mounts;
+    mounts.reserve(static_cast<std::size_t>(std::max(mnt_table_get_nents(table), 0)));
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table, iter.get(), &fs) == 0)
+        mounts.push_back(fs);
+
+    // A later mount on the same folder hides the earlier one.
+    std::unordered_map<std::string_view, std::size_t> lastOnFolder;
+    lastOnFolder.reserve(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i)
+        lastOnFolder[view(mnt_fs_get_target(mounts[i]))] = i;
+
+    std::vector<Candidate> kept;
+    std::unordered_set<dev_t> keptDevices;
+    keptDevices.reserve(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        libmnt_fs* mount = mounts[i];
+        MountedVolume volume{view(mnt_fs_get_target(mount)), view(mnt_fs_get_source(mount)),
+                             view(mnt_fs_get_fstype(mount)), mnt_fs_get_devno(mount)};
+        if (volume.mountPoint.empty() || lastOnFolder[volume.mountPoint] != i)
+            continue;
+        const bool root = volume.mountPoint == "/";
+        const bool network = isNetwork(mount, volume.fsType);
+        if (!root) {
+            if (mnt_fs_is_pseudofs(mount) != 0 || inSystemFolder(volume.mountPoint)
+                || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"}))
+                continue;
+            // Network mounts are trusted as listed: asking a dead server blocks.
+            if (!network && !probe.isFolder(volume))
+                continue;
+        }
+        if (!keptDevices.insert(volume.device).second && !root)
+            continue;
+        kept.push_back({volume, network});
+    }
+
+    const std::size_t count = std::min(kept.size(), letterCount);
+    std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(count), kept.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.volume.mountPoint < b.volume.mountPoint; });
+
+    std::vector<Drive> drives;
+    drives.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Candidate& c = kept[i];
+        Drive drive;
+        drive.letter = static_cast<char>(firstLetter + static_cast<int>(i));
+        drive.kind = kindOf(c.volume, c.network, probe);
+        drive.root = std::filesystem::path(std::string(c.volume.mountPoint));
+        const std::string prefix{drive.letter, ':'};
+        switch (drive.kind) {
+        case DriveKind::Fixed:
+        case DriveKind::CdRom:
+        case DriveKind::RamDisk:
+            drive.text = prefix + " [" + lowerCase(probe.volumeLabel(c.volume)) + "]";
+            break;
+        case DriveKind::Removable:
+            drive.text = prefix;
+            break;
+        case DriveKind::Remote: {
+            const std::string name = networkConnectionName(c.volume.source);
+            drive.text = name.empty() ? prefix + " []" : prefix + " " + name;
+            break;
+        }
+        case DriveKind::Unknown:
+        case DriveKind::NoRoot:
+            break;
+        }
+        drives.push_back(std::move(drive));
+    }
+    return drives;
+}
+
+} // namespace
+
+std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe)
+{
+    Table table(mnt_new_table());
+    if (!table || mnt_table_parse_file(table.get(), mountInfo.c_str()) != 0)
+        return {};
+    return drivesFromTable(table.get(), probe);
+}
+
+std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe)
+{
+    if (mountInfo.empty())
+        return {};
+    std::unique_ptr<std::FILE, FileClose> file(
+        fmemopen(const_cast<char*>(mountInfo.data()), mountInfo.size(), "r"));
+    Table table(mnt_new_table());
+    if (!file || !table || mnt_table_parse_stream(table.get(), file.get(), "mountinfo") != 0)
+        return {};
+    return drivesFromTable(table.get(), probe);
+}
+
+std::string networkConnectionName(std::string_view source)
+{
+    constexpr auto npos = std::string_view::npos;
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    std::string_view host;
+    std::string_view path;
+    bool bracketed = false;
+    const auto scheme = source.find("://");
+    if (source.size() > 2 && isSeparator(source[0]) && isSeparator(source[1])) {
+        // //server/share/folder (CIFS)
+        const std::string_view rest = source.substr(2);
+        const auto end = rest.find_first_of("/\\");
+        host = rest.substr(0, end);
+        path = end == npos ? std::string_view() : rest.substr(end);
+    } else if (scheme != npos && scheme > 0 && source.substr(0, scheme).find('/') == npos) {
+        // https://user@host:port/folder (WebDAV)
+        const std::string_view rest = source.substr(scheme + 3);
+        const auto end = rest.find('/');
+        host = rest.substr(0, end);
+        path = end == npos ? std::string_view() : rest.substr(end);
+    } else if (!source.empty() && source[0] == '[') {
+        // [v6 address]:/export
+        const auto close = source.find(']');
+        if (close == npos || close + 1 >= source.size() || source[close + 1] != ':')
+            return {};
+        host = source.substr(1, close - 1);
+        path = source.substr(close + 2);
+        bracketed = true;
+    } else {
+        // host:/export, user@host:path, mon1:6789,mon2:6789:/folder, remote:folder
+        auto colon = source.find(":/");
+        if (colon == npos)
+            colon = source.find(':');
+        if (colon == npos)
+            return {};
+        host = source.substr(0, colon);
+        path = source.substr(colon + 1);
+    }
+    if (!bracketed) {
+        if (const auto at = host.rfind('@'); at != npos)
+            host = host.substr(at + 1);
+        host = host.substr(0, host.find(','));
+        if (!host.empty() && host[0] == '[')
+            host = host.substr(1, host.find(']') == npos ? npos : host.find(']') - 1);
+        else
+            host = host.substr(0, host.find(':'));  // a port
+    }
+    if (host.empty() || host.find_first_of("/\\") != npos)
+        return {};
+
+    std::string name = "\\\\";
+    name += host;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        auto end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        if (end > start) {
+            name += '\\';
+            name += path.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return lowerCase(name);
+}
+
+} // namespace platform

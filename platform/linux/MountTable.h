@@ -1,2 +1,79 @@
 #pragma once
-// Placeholder: replaced by the Linux drive table.
+
+// The Linux drive table: mounted filesystems shown as lettered drives.
+//
+// The core is a pure function from a mount table in /proc/self/mountinfo
+// form plus a MountProbe (the few facts that need the live system) to the
+// drives. systemDrives() is drivesFromMountInfo("/proc/self/mountinfo",
+// SystemMountProbe()); tests and benchmarks feed their own tables and probes.
+
+#include "platform/Drives.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// One mount as the probe sees it. The views live as long as the call that
+// hands them out; copy what must be kept.
+struct MountedVolume {
+    std::string_view mountPoint;  // unescaped, "/media/x y"
+    std::string_view source;      // "/dev/sdb1", "server:/export", "" when none
+    std::string_view fsType;      // "ext4", "fuse.sshfs"
+    dev_t device = 0;             // major:minor of the mountinfo line
+};
+
+// What the table needs from the live system. It is only ever asked about
+// local mounts: a network mount is taken from the table alone, so a dead
+// server cannot stall the caller.
+class MountProbe {
+public:
+    virtual ~MountProbe() = default;
+    // Whether the mount point is a folder (bind mounts of files are not drives).
+    virtual bool isFolder(const MountedVolume& volume) const = 0;
+    // The volume label as stored, any case; empty when none or unreadable.
+    // Asked only for drives that show it (fixed and CD-ROM).
+    virtual std::string volumeLabel(const MountedVolume& volume) const = 0;
+    // Whether the whole disk under a block-device-backed mount is removable.
+    virtual bool isRemovable(const MountedVolume& volume) const = 0;
+};
+
+// The probe on the running system: statx from cached attributes for folders,
+// the FS_IOC_GETFSLABEL ioctl then /dev/disk/by-label for labels, sysfs for
+// removable disks. Meant for one table: it keeps what it read of /dev/disk.
+class SystemMountProbe final : public MountProbe {
+public:
+    // byLabel: udev's links named by label, only where udev runs.
+    explicit SystemMountProbe(std::filesystem::path byLabel = "/dev/disk/by-label");
+    bool isFolder(const MountedVolume& volume) const override;
+    std::string volumeLabel(const MountedVolume& volume) const override;
+    bool isRemovable(const MountedVolume& volume) const override;
+
+private:
+    std::filesystem::path byLabel_;
+    const std::vector<std::pair<dev_t, std::string>>& udevLabels() const;
+    mutable std::optional<std::vector<std::pair<dev_t, std::string>>> udevLabels_;
+};
+
+// The drives of a mountinfo file (c: .. z:, letter order), parsed once with
+// libmount. Work is linear in the number of lines; the probe is asked at most
+// once per question per mount and never about network mounts. An unreadable
+// file gives no drives.
+std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe);
+
+// The same for mountinfo text held in memory.
+std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe);
+
+// The connection name of a network mount source written the Windows way,
+// lower case: "//srv/share" -> "\\srv\share", "srv:/export/x" -> "\\srv\export\x",
+// "user@host:/path" -> "\\host\path", "https://host/dav" -> "\\host\dav".
+// Empty when the source names no server.
+std::string networkConnectionName(std::string_view source);
+
+} // namespace platform
