@@ -64,7 +64,8 @@ private:
 // The drives of a mountinfo file (c: .. z:, letter order), parsed once with
 // libmount. Work is linear in the number of lines; the probe is asked at most
 // once per question per mount and never about network mounts. An unreadable
-// file gives no drives.
+// file gives no drives. To time the table itself, pass a probe that answers
+// from memory: SystemMountProbe costs a few system calls per local drive.
 std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe);
 
 // The same for mountinfo text held in memory.
