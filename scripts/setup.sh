@@ -9,7 +9,7 @@ packages=(
     fonts-liberation2
     libgtest-dev libbenchmark-dev
     # Tests mount real filesystems and a loopback network drive.
-    e2fsprogs util-linux mount ntfs-3g sshfs openssh-server openssh-client
+    e2fsprogs xfsprogs btrfs-progs util-linux mount ntfs-3g sshfs openssh-server openssh-client
     # The settings reader's fuzz target.
     clang libclang-rt-14-dev
 )

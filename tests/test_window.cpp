@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Sshfs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -446,4 +447,26 @@ TEST(Dialogs, TheCloseBoxIsNotYes)
     const app::Dialogs dialogs;
     QTimer::singleShot(0, qApp, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(dialogs.confirm(nullptr, QStringLiteral("?")));
+}
+
+TEST(NetworkDrive, AServerGoneIsReportedOnSelection)
+{
+    SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    std::filesystem::create_directory(share.exported() / "Projects");
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
+    f.start();
+    f.clickDrive(1);
+    EXPECT_EQ(folderTree(f), QStringList{"Projects"});
+    f.clickDrive(0);
+
+    share.kill();
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_TRUE(folderTree(f).isEmpty());
 }
