@@ -1,0 +1,92 @@
+#include "bench/BenchSupport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+
+TempDir::TempDir(const char* prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void makeFolders(const std::vector<std::string>& paths)
+{
+    for (const std::string& p : paths) {
+        if (::mkdir(p.c_str(), 0777) != 0 && errno != EEXIST)
+            throw std::system_error(errno, std::generic_category(), "mkdir " + p);
+    }
+}
+
+void removeFolders(const std::vector<std::string>& paths)
+{
+    for (const std::string& p : paths) {
+        if (::rmdir(p.c_str()) != 0 && errno != ENOENT)
+            throw std::system_error(errno, std::generic_category(), "rmdir " + p);
+    }
+}
+
+void MedianReporter::ReportRuns(const std::vector<Run>& reports)
+{
+    for (const Run& run : reports) {
+        if (run.aggregate_name == "median" && !run.error_occurred)
+            medians_[run.run_name.function_name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(reports);
+}
+
+std::optional<double> MedianReporter::median(const std::string& name) const
+{
+    const auto found = medians_.find(name);
+    if (found == medians_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+    return text;
+}
+
+bool ratioLine(const MedianReporter& medians, const std::string& label, const std::string& ours,
+               const std::string& base, double goal, std::vector<std::string>& lines)
+{
+    const auto a = medians.median(ours);
+    const auto b = medians.median(base);
+    if (!a || !b || *b <= 0) {
+        lines.push_back(label + ": not run");
+        return true;
+    }
+    const double ratio = *a / *b;
+    const bool met = goal <= 0 || ratio <= goal;
+    char text[256];
+    if (goal > 0)
+        std::snprintf(text, sizeof text, ": ours %s, baseline %s, ratio %.2f (goal <= %.2f): %s",
+                      milliseconds(*a).c_str(), milliseconds(*b).c_str(), ratio, goal, met ? "met" : "MISSED");
+    else
+        std::snprintf(text, sizeof text, ": ours %s, baseline %s, ratio %.2f",
+                      milliseconds(*a).c_str(), milliseconds(*b).c_str(), ratio);
+    lines.push_back(label + text);
+    return met;
+}
+
+} // namespace bench

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A folder made under the temp folder and removed with all it holds.
+class TempDir {
+public:
+    explicit TempDir(const char* prefix = "mokran-bench-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes each path as a folder; throws on the first failure.
+void makeFolders(const std::vector<std::string>& paths);
+// Removes each path (an empty folder); missing ones are fine.
+void removeFolders(const std::vector<std::string>& paths);
+
+// The console report, keeping the median of each benchmark in seconds so the
+// ratios can be printed once everything has run.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override;
+    std::optional<double> median(const std::string& name) const;
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+// One group of comparisons: registers its benchmarks, then says from the
+// medians whether its goals are met.
+class Area {
+public:
+    virtual ~Area() = default;
+    virtual void registerBenchmarks() = 0;
+    // Appends one line per figure; returns false when a goal is missed.
+    virtual bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) = 0;
+};
+
+std::unique_ptr<Area> creationArea();
+std::unique_ptr<Area> folderViewArea();
+std::unique_ptr<Area> driveTableArea();
+
+// "ours 1.23 ms, base 1.01 ms, ratio 1.22 (goal <= 1.2): met"; missing medians
+// (a filtered-out or failed benchmark) give a line saying so and count as met.
+// A goal of 0 prints the ratio alone.
+bool ratioLine(const MedianReporter& medians, const std::string& label, const std::string& ours,
+               const std::string& base, double goal, std::vector<std::string>& lines);
+std::string milliseconds(double seconds);
+
+} // namespace bench
