@@ -61,15 +61,6 @@ Outcome makeFolders(const fs::path& root, const std::vector<std::string>& names,
     return outcome;
 }
 
-QStringList folderTree(AppFixture& f)
-{
-    QStringList names;
-    auto* tree = f.child<QTreeView>("TreeView1");
-    for (int row = 0; row < tree->model()->rowCount(); ++row)
-        names << tree->model()->index(row, 0).data().toString();
-    return names;
-}
-
 } // namespace
 
 TEST(FolderSets, NamesAndOrder)
@@ -265,7 +256,7 @@ TEST_F(CreationRun, FirstSetThenCompletionThenTreeThenInformation)
     EXPECT_EQ(f.boxes.shown[1].icon, QMessageBox::Information);
     EXPECT_EQ(f.boxes.shown[1].buttons, QStringList{"OK"});
     EXPECT_EQ(f.window().statusText(), "Creation of directories complete.");
-    EXPECT_EQ(folderTree(f), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
+    EXPECT_EQ(f.folderTree(), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
 
     // A second run makes nothing and only writes the closing texts.
     const auto mtime = fs::last_write_time(root);
@@ -291,7 +282,7 @@ TEST_F(CreationRun, AllSetsUpToTheChosenNumber)
     numbers()->setCurrentIndex(254);
     create();
     EXPECT_EQ(namesIn(root).size(), 2u + 9u + 9u + 255u);
-    EXPECT_EQ(folderTree(f).size(), 9 + 9 + 255 + 2);
+    EXPECT_EQ(f.folderTree().size(), 9 + 9 + 255 + 2);
 }
 
 TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
@@ -302,7 +293,7 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
     numbers()->setCurrentIndex(4);
     std::ofstream(root / "F003") << "a file";
     select();
-    const QStringList treeBefore = folderTree(f);
+    const QStringList treeBefore = f.folderTree();
     EXPECT_EQ(treeBefore, (QStringList{"Data", "Programs"}));
     create();
     // U1 ... U9 came first, then F001 and F002; F003 stopped the run.
@@ -313,7 +304,7 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
     EXPECT_EQ(f.window().statusText(), "Creation of directory c:\\F002");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs", "U1", "U2", "U3", "U4", "U5", "U6", "U7",
                                                     "U8", "U9", "F001", "F002", "F003"}));
-    EXPECT_EQ(folderTree(f), treeBefore);  // the tree was not refreshed
+    EXPECT_EQ(f.folderTree(), treeBefore);  // the tree was not refreshed
 }
 
 TEST_F(CreationRun, NoSetChosenStillCompletes)
@@ -323,7 +314,7 @@ TEST_F(CreationRun, NoSetChosenStillCompletes)
     create();
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
     EXPECT_EQ(f.window().statusText(), "Creation of directories complete.");
-    EXPECT_EQ(folderTree(f), (QStringList{"Data", "Programs"}));
+    EXPECT_EQ(f.folderTree(), (QStringList{"Data", "Programs"}));
     EXPECT_EQ(f.boxes.shown.back().title, "Information");
 }
 

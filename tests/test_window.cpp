@@ -40,15 +40,6 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-QStringList folderTree(AppFixture& f)
-{
-    QStringList names;
-    auto* tree = f.child<QTreeView>("TreeView1");
-    for (int row = 0; row < tree->model()->rowCount(); ++row)
-        names << tree->model()->index(row, 0).data().toString();
-    return names;
-}
-
 } // namespace
 
 // Optional: MOKRAN_SCREENSHOT=path.png saves a picture of the window for the README.
@@ -354,22 +345,22 @@ TEST_F(DriveSelection, SelectingDeselectingAndClickingTheTree)
     f.clickDrive(1);
     EXPECT_EQ(f.window().selectedDrive(), 1);
     EXPECT_EQ(f.window().statusText(), "f: [music]");
-    EXPECT_EQ(folderTree(f), QStringList{"Albums"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Albums"});
 
     f.clickDrive(0);
     EXPECT_EQ(f.window().selectedDrive(), 0);
     EXPECT_EQ(f.window().statusText(), "c: [system]");
-    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
 
     // Clicking the selected drive again changes nothing.
     f.clickDrive(0);
     EXPECT_EQ(f.window().selectedDrive(), 0);
-    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
 
     // A click on empty space in the list lets the drive go; the status stays.
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(600, 120));
     EXPECT_EQ(f.window().selectedDrive(), -1);
-    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_TRUE(f.folderTree().isEmpty());
     EXPECT_EQ(f.window().statusText(), "c: [system]");
 
     // A right click in the tree is no click; a left one anywhere in it is.
@@ -379,7 +370,7 @@ TEST_F(DriveSelection, SelectingDeselectingAndClickingTheTree)
     EXPECT_EQ(f.window().selectedDrive(), 1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_EQ(f.window().selectedDrive(), -1);
-    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_TRUE(f.folderTree().isEmpty());
     EXPECT_TRUE(list()->selectedItems().isEmpty());
 }
 
@@ -389,7 +380,7 @@ TEST_F(DriveSelection, ArrowKeysMoveTheSelection)
     QTest::keyClick(list(), Qt::Key_Right);
     EXPECT_EQ(f.window().selectedDrive(), 1);
     EXPECT_EQ(f.window().statusText(), "f: [music]");
-    EXPECT_EQ(folderTree(f), QStringList{"Albums"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Albums"});
 }
 
 TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
@@ -397,15 +388,15 @@ TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
     // c: is the drive of the working folder: it was read when the window got the focus.
     std::filesystem::create_directory(f.drives[0].root / "Later");
     f.clickDrive(0);
-    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(600, 120));
     f.clickDrive(0);
-    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
 
     // Another drive, then this one again: read anew.
     f.clickDrive(1);
     f.clickDrive(0);
-    EXPECT_EQ(folderTree(f), (QStringList{"Later", "Windows"}));
+    EXPECT_EQ(f.folderTree(), (QStringList{"Later", "Windows"}));
 }
 
 TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
@@ -418,11 +409,11 @@ TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.window().selectedDrive(), 1);
     EXPECT_EQ(f.window().statusText(), "f: [music]");
-    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_TRUE(f.folderTree().isEmpty());
 
     // The listing stayed on c:, so selecting it shows what was read there.
     f.clickDrive(0);
-    EXPECT_EQ(folderTree(f), QStringList{"Windows"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
 }
 
 // The real confirmation box, answered from the keyboard.
@@ -460,7 +451,7 @@ TEST(NetworkDrive, AServerGoneIsReportedOnSelection)
     f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
     f.start();
     f.clickDrive(1);
-    EXPECT_EQ(folderTree(f), QStringList{"Projects"});
+    EXPECT_EQ(f.folderTree(), QStringList{"Projects"});
     f.clickDrive(0);
 
     share.kill();
@@ -468,5 +459,5 @@ TEST(NetworkDrive, AServerGoneIsReportedOnSelection)
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
     EXPECT_EQ(f.window().selectedDrive(), 1);
-    EXPECT_TRUE(folderTree(f).isEmpty());
+    EXPECT_TRUE(f.folderTree().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "platform/Drives.h"
+#include "platform/linux/Fd.h"
 #include "platform/linux/MountTable.h"
 
 #include <dirent.h>
@@ -18,22 +19,6 @@ namespace {
 
 struct DirClose {
     void operator()(DIR* dir) const noexcept { closedir(dir); }
-};
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
 };
 
 // The block device under a mount. btrfs reports an anonymous device in the

@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/IoError.h"
+#include "platform/linux/Fd.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -30,28 +31,6 @@ constexpr long msdosMagic = 0x4d44;
 constexpr long exfatMagic = 0x2011BAB0;
 constexpr long cifsMagic = 0xFF534D42;
 constexpr long smb2Magic = 0xFE534D42;
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const noexcept { return fd_; }
-    int release() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* d) const noexcept { ::closedir(d); }

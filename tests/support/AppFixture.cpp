@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeView>
 
 namespace testsupport {
 
@@ -79,6 +80,15 @@ void AppFixture::clickDrive(int row)
     auto* list = child<QListWidget>("ListView1");
     const QRect where = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+}
+
+QStringList AppFixture::folderTree()
+{
+    QStringList names;
+    auto* tree = child<QTreeView>("TreeView1");
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        names << tree->model()->index(row, 0).data().toString();
+    return names;
 }
 
 } // namespace testsupport

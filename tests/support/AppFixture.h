@@ -59,6 +59,8 @@ public:
 
     // Selects drive-list entry row with a real mouse click.
     void clickDrive(int row);
+    // The folder names the tree shows, top to bottom.
+    QStringList folderTree();
 
 private:
     std::vector<std::unique_ptr<TempDir>> roots_;

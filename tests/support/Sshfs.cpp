@@ -25,18 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string quoted(const fs::path& p)
-{
-    std::string out = "'";
-    for (char c : p.string()) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 // Starts a program with its output in log; -1 when it cannot start.
 pid_t spawn(const std::vector<std::string>& args, const fs::path& log)
 {
@@ -175,8 +163,8 @@ bool SshfsMount::startServer()
     }
     const fs::path hostKey = dir_.path() / "host_key";
     const fs::path clientKey = dir_.path() / "client_key";
-    if (run("ssh-keygen -q -t ed25519 -N '' -f " + quoted(hostKey)) != 0
-        || run("ssh-keygen -q -t ed25519 -N '' -f " + quoted(clientKey)) != 0) {
+    if (run("ssh-keygen -q -t ed25519 -N '' -f " + shellQuoted(hostKey)) != 0
+        || run("ssh-keygen -q -t ed25519 -N '' -f " + shellQuoted(clientKey)) != 0) {
         error_ = "ssh-keygen failed";
         return false;
     }
@@ -283,8 +271,8 @@ SshfsMount::~SshfsMount()
     if (frozen_)
         kill();
     if (isSshfsMount(mountPoint_)) {
-        if (run("fusermount3 -uz " + quoted(mountPoint_)) != 0 && run("fusermount -uz " + quoted(mountPoint_)) != 0)
-            run("umount -l " + quoted(mountPoint_));
+        if (run("fusermount3 -uz " + shellQuoted(mountPoint_)) != 0 && run("fusermount -uz " + shellQuoted(mountPoint_)) != 0)
+            run("umount -l " + shellQuoted(mountPoint_));
     }
     stop(sshfs_);
     // Let the session end while sshd can still reap it; stopped first, its

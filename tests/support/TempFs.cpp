@@ -34,8 +34,7 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
-namespace {
-std::string quoted(const fs::path& p)
+std::string shellQuoted(const fs::path& p)
 {
     std::string out = "'";
     for (char c : p.string()) {
@@ -46,20 +45,19 @@ std::string quoted(const fs::path& p)
     }
     return out + "'";
 }
-} // namespace
 
 LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs,
                      const std::string& mountOptions)
     : image_(dir_.path() / "image"), mountPoint_(dir_.path() / "mnt")
 {
     fs::create_directory(mountPoint_);
-    if (run("truncate -s " + std::to_string(sizeMiB) + "M " + quoted(image_)) != 0) {
+    if (run("truncate -s " + std::to_string(sizeMiB) + "M " + shellQuoted(image_)) != 0) {
         error_ = "cannot make the image file";
         return;
     }
     const std::string mkfs = fsType == "ntfs" ? "mkfs.ntfs -F -f" : "mkfs." + fsType;
     const std::string quiet = fsType == "ext4" || fsType == "ext2" || fsType == "ext3" ? " -q" : "";
-    if (run(mkfs + quiet + " " + mkfsArgs + " " + quoted(image_)) != 0) {
+    if (run(mkfs + quiet + " " + mkfsArgs + " " + shellQuoted(image_)) != 0) {
         error_ = mkfs + " is missing or failed";
         return;
     }
@@ -67,7 +65,7 @@ LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& 
     if (!mountOptions.empty())
         options += "," + mountOptions;
     const std::string type = fsType == "ntfs" ? "ntfs-3g" : fsType;
-    if (run("mount -t " + type + " -o " + options + " " + quoted(image_) + " " + quoted(mountPoint_)) != 0) {
+    if (run("mount -t " + type + " -o " + options + " " + shellQuoted(image_) + " " + shellQuoted(mountPoint_)) != 0) {
         error_ = "cannot mount a " + fsType + " image here";
         return;
     }
@@ -76,19 +74,19 @@ LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& 
 
 bool LoopMount::remountReadOnly()
 {
-    return mounted_ && run("mount -o remount,ro " + quoted(mountPoint_)) == 0;
+    return mounted_ && run("mount -o remount,ro " + shellQuoted(mountPoint_)) == 0;
 }
 
 void LoopMount::detach()
 {
-    if (mounted_ && run("umount -l " + quoted(mountPoint_)) == 0)
+    if (mounted_ && run("umount -l " + shellQuoted(mountPoint_)) == 0)
         mounted_ = false;
 }
 
 LoopMount::~LoopMount()
 {
-    if (mounted_ && run("umount " + quoted(mountPoint_)) != 0)
-        run("umount -l " + quoted(mountPoint_));
+    if (mounted_ && run("umount " + shellQuoted(mountPoint_)) != 0)
+        run("umount -l " + shellQuoted(mountPoint_));
 }
 
 } // namespace testsupport

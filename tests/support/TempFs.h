@@ -8,6 +8,9 @@ namespace testsupport {
 // Runs a shell command quietly; returns its exit status.
 int run(const std::string& command);
 
+// p in single quotes, for a shell command line.
+std::string shellQuoted(const std::filesystem::path& p);
+
 // A fresh folder under the system temp folder, removed with all its content
 // at the end of its scope.
 class TempDir {
