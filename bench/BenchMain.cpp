@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         area->registerBenchmarks();
 
     bench::MedianReporter reporter;
+    // The machine's description first, with the rest of the report.
+    reporter.SetErrorStream(&std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

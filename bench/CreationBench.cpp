@@ -56,6 +56,7 @@ public:
         fs::create_directories(ours_);
         fs::create_directories(base_);
         fs::create_directories(dir_.path() / "settings");
+        fs::create_directories(dir_.path() / "used");
 
         std::vector<std::string> names(text::DefaultDirs.begin(), text::DefaultDirs.end());
         names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
@@ -116,6 +117,17 @@ public:
         return secondsBetween(start, end);
     }
 
+    // A fresh empty root for each side: the used one is moved aside (one
+    // rename, not 273 removals that would leave the caches cold) and
+    // removed with the rest at the end.
+    void freshRoots()
+    {
+        for (const fs::path& root : {ours_, base_}) {
+            fs::rename(root, dir_.path() / "used" / std::to_string(used_++));
+            fs::create_directory(root);
+        }
+    }
+
     bool allMade(const std::vector<std::string>& paths) const
     {
         struct stat st {};
@@ -144,6 +156,7 @@ private:
     TempDir dir_;   // both roots on one filesystem
     fs::path ours_;
     fs::path base_;
+    int used_ = 0;
     std::unique_ptr<TForm1> window_;
     QLabel* status_ = nullptr;
     PaintCounter statusPaints_;
@@ -164,7 +177,7 @@ public:
         add("creation/empty_root/ours", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             for (auto _ : state) {
-                removeFolders(s.oursPaths);
+                s.freshRoots();
                 state.SetIterationTime(s.run());
             }
             check(state, s, s.oursPaths);
@@ -172,7 +185,7 @@ public:
         add("creation/empty_root/mkdir_loop", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             for (auto _ : state) {
-                removeFolders(s.basePaths);
+                s.freshRoots();
                 const auto start = Clock::now();
                 for (const std::string& p : s.basePaths)
                     benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777));

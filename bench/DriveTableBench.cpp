@@ -22,7 +22,8 @@ constexpr int sizes[] = {50, 100, 200, 400};
 // A mount table as a busy machine has one: the root, kernel filesystems,
 // tmpfs, local disks (ext4, xfs, btrfs, loop) whose mount points exist or
 // not, an overlay, and NFS, CIFS and sshfs mounts whose folders do not exist
-// on purpose: the table must never look at them.
+// on purpose: the table must never look at them. The network mounts sort
+// after the local ones, so the local ones get the letters and are asked about.
 std::string mountInfo(int lines, const fs::path& folders)
 {
     std::string text = "21 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro\n";
@@ -52,17 +53,17 @@ std::string mountInfo(int lines, const fs::path& folders)
             break;
         case 4:
             std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /net/nfs%d rw,relatime shared:%d - nfs4 files%d.example:/export/home rw,vers=4.2,hard\n",
+                          "%d 21 0:%d / /var/net/nfs%d rw,relatime shared:%d - nfs4 files%d.example:/export/home rw,vers=4.2,hard\n",
                           id, 700 + i, i, id, i);
             break;
         case 5:
             std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /net/smb%d rw,relatime shared:%d - cifs //fileserver/share%d rw,vers=3.1.1\n",
+                          "%d 21 0:%d / /var/net/smb%d rw,relatime shared:%d - cifs //fileserver/share%d rw,vers=3.1.1\n",
                           id, 1200 + i, i, id, i);
             break;
         case 6:
             std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /net/ssh%d rw,nosuid,nodev,relatime shared:%d - fuse.sshfs user@host%d:/data rw,user_id=0\n",
+                          "%d 21 0:%d / /var/net/ssh%d rw,nosuid,nodev,relatime shared:%d - fuse.sshfs user@host%d:/data rw,user_id=0\n",
                           id, 1700 + i, i, id, i);
             break;
         case 7:
@@ -100,7 +101,7 @@ public:
 private:
     void note(const platform::MountedVolume& v) const
     {
-        if (v.mountPoint.substr(0, 5) == "/net/")
+        if (v.mountPoint.substr(0, 9) == "/var/net/")
             ++networkQuestions;
     }
 

@@ -8,6 +8,11 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-"$source_dir/build-bench"}
 
+# Whatever building needs (Qt, libmount, Google Benchmark), when missing.
+if [ -x "$source_dir/scripts/setup.sh" ]; then
+    "$source_dir/scripts/setup.sh"
+fi
+
 cmake -S "$source_dir" -B "$build_dir" -DMOKRAN_BUILD_BENCH=ON -DMOKRAN_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target mokran_bench mokran_start_window mokran_start_bare mokran_start_bench
