@@ -19,69 +19,93 @@ namespace fs = std::filesystem;
 
 constexpr int sizes[] = {50, 100, 200, 400};
 
-// A mount table as a busy machine has one: the root, kernel filesystems,
-// tmpfs, local disks (ext4, xfs, btrfs, loop) whose mount points exist or
-// not, an overlay, and NFS, CIFS and sshfs mounts whose folders do not exist
-// on purpose: the table must never look at them. The network mounts sort
-// after the local ones, so the local ones get the letters and are asked about.
-std::string mountInfo(int lines, const fs::path& folders)
+enum class Kind { Tmpfs, Ext4, XfsGone, Btrfs, Nfs, Cifs, Sshfs, Cgroup, Overlay, Loop, Snap };
+
+// One mountinfo line of that kind. Local disks sit under folders (their
+// mount points exist, but for the xfs ones); network mounts sit in folders
+// that do not exist, on purpose: the table must never look at them, and they
+// sort after the local ones, so the local ones get letters and are asked about.
+std::string mountLine(Kind kind, int i, const std::string& folders)
 {
-    std::string text = "21 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro\n";
-    const std::string here = folders.string();
+    const int id = 21 + i;
+    const char* here = folders.c_str();
     char line[512];
+    switch (kind) {
+    case Kind::Tmpfs:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /run/user/%d rw,nosuid,nodev,relatime shared:%d - tmpfs tmpfs rw,size=1632528k,mode=700\n",
+                      id, 60 + i, 1000 + i, id);
+        break;
+    case Kind::Ext4:
+        std::snprintf(line, sizeof line, "%d 21 8:%d / %s/disk%d rw,relatime shared:%d - ext4 /dev/sdb%d rw\n", id,
+                      i, here, i, id, i);
+        break;
+    case Kind::XfsGone:
+        std::snprintf(line, sizeof line,
+                      "%d 21 259:%d / %s/gone/xfs%d rw,relatime shared:%d - xfs /dev/nvme0n1p%d rw,attr2,inode64\n", id,
+                      i, here, i, id, i);
+        break;
+    case Kind::Btrfs:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d /@home%d %s/btrfs%d rw,relatime shared:%d - btrfs /dev/vdb%d rw,ssd,subvol=/@home%d\n",
+                      id, 200 + i, i, here, i, id, i, i);
+        break;
+    case Kind::Nfs:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /var/net/nfs%d rw,relatime shared:%d - nfs4 files%d.example:/export/home rw,vers=4.2,hard\n",
+                      id, 700 + i, i, id, i);
+        break;
+    case Kind::Cifs:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /var/net/smb%d rw,relatime shared:%d - cifs //fileserver/share%d rw,vers=3.1.1\n", id,
+                      1200 + i, i, id, i);
+        break;
+    case Kind::Sshfs:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /var/net/ssh%d rw,nosuid,nodev,relatime shared:%d - fuse.sshfs user@host%d:/data rw,user_id=0\n",
+                      id, 1700 + i, i, id, i);
+        break;
+    case Kind::Cgroup:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /sys/fs/cgroup/unit%d rw,nosuid,nodev,noexec,relatime shared:%d - cgroup2 cgroup2 rw\n",
+                      id, 2200 + i, i, id);
+        break;
+    case Kind::Overlay:
+        std::snprintf(line, sizeof line,
+                      "%d 21 0:%d / /var/lib/containers/overlay/%d/merged rw,relatime - overlay overlay rw,lowerdir=/l%d,upperdir=/u%d,workdir=/w%d\n",
+                      id, 2700 + i, i, i, i, i);
+        break;
+    case Kind::Loop:
+        std::snprintf(line, sizeof line, "%d 21 7:%d / %s/loop%d ro,relatime shared:%d - ext4 /dev/loop%d ro\n", id, i,
+                      here, i, id, i);
+        break;
+    case Kind::Snap:
+        std::snprintf(line, sizeof line,
+                      "%d 21 7:%d / /snap/app%d/%d ro,nodev,relatime shared:%d - squashfs /dev/loop%d ro\n", id, 1000 + i,
+                      i, 100 + i, id, 1000 + i);
+        break;
+    }
+    return line;
+}
+
+// Two kinds of busy machines. "desktop": four local disks, the rest snap
+// images, containers, tmpfs, cgroups and network shares. "disks": four
+// lines in ten are local disks (ext4, xfs, btrfs, loop), so all 24 letters
+// go to local drives whose labels and disks are read: the most the system
+// probe can cost.
+std::string mountInfo(const std::string& table, int lines, const fs::path& folders)
+{
+    static constexpr Kind disks[] = {Kind::Tmpfs, Kind::Ext4,   Kind::XfsGone, Kind::Btrfs, Kind::Nfs,
+                                     Kind::Cifs,  Kind::Sshfs, Kind::Cgroup,  Kind::Overlay, Kind::Loop};
+    static constexpr Kind desktop[] = {Kind::Snap, Kind::Tmpfs,  Kind::Snap, Kind::Overlay, Kind::Nfs,
+                                       Kind::Snap, Kind::Cgroup, Kind::Cifs, Kind::Snap,    Kind::Sshfs};
+    static constexpr Kind desktopDisks[] = {Kind::Ext4, Kind::XfsGone, Kind::Btrfs, Kind::Loop};
+    std::string text = "21 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro\n";
     for (int i = 1; i < lines; ++i) {
-        const int id = 21 + i;
-        switch (i % 10) {
-        case 0:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /run/user/%d rw,nosuid,nodev,relatime shared:%d - tmpfs tmpfs rw,size=1632528k,mode=700\n",
-                          id, 60 + i, 1000 + i, id);
-            break;
-        case 1:
-            std::snprintf(line, sizeof line, "%d 21 8:%d / %s/disk%d rw,relatime shared:%d - ext4 /dev/sdb%d rw\n",
-                          id, i, here.c_str(), i, id, i);
-            break;
-        case 2:
-            std::snprintf(line, sizeof line,
-                          "%d 21 259:%d / %s/gone/xfs%d rw,relatime shared:%d - xfs /dev/nvme0n1p%d rw,attr2,inode64\n",
-                          id, i, here.c_str(), i, id, i);
-            break;
-        case 3:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d /@home%d %s/btrfs%d rw,relatime shared:%d - btrfs /dev/vdb%d rw,ssd,subvol=/@home%d\n",
-                          id, 200 + i, i, here.c_str(), i, id, i, i);
-            break;
-        case 4:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /var/net/nfs%d rw,relatime shared:%d - nfs4 files%d.example:/export/home rw,vers=4.2,hard\n",
-                          id, 700 + i, i, id, i);
-            break;
-        case 5:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /var/net/smb%d rw,relatime shared:%d - cifs //fileserver/share%d rw,vers=3.1.1\n",
-                          id, 1200 + i, i, id, i);
-            break;
-        case 6:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /var/net/ssh%d rw,nosuid,nodev,relatime shared:%d - fuse.sshfs user@host%d:/data rw,user_id=0\n",
-                          id, 1700 + i, i, id, i);
-            break;
-        case 7:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /sys/fs/cgroup/unit%d rw,nosuid,nodev,noexec,relatime shared:%d - cgroup2 cgroup2 rw\n",
-                          id, 2200 + i, i, id);
-            break;
-        case 8:
-            std::snprintf(line, sizeof line,
-                          "%d 21 0:%d / /var/lib/containers/overlay/%d/merged rw,relatime - overlay overlay rw,lowerdir=/l%d,upperdir=/u%d,workdir=/w%d\n",
-                          id, 2700 + i, i, i, i, i);
-            break;
-        default:
-            std::snprintf(line, sizeof line, "%d 21 7:%d / %s/loop%d ro,relatime shared:%d - ext4 /dev/loop%d ro\n",
-                          id, i, here.c_str(), i, id, i);
-            break;
-        }
-        text += line;
+        Kind kind = disks[i % 10];
+        if (table == "desktop")
+            kind = i <= 4 ? desktopDisks[i - 1] : desktop[i % 10];
+        text += mountLine(kind, i, folders.string());
     }
     return text;
 }
@@ -116,9 +140,40 @@ public:
     bool isRemovable(const platform::MountedVolume&) const override { return false; }
 };
 
-std::string name(const char* side, int lines)
+constexpr const char* tables[] = {"desktop", "disks"};
+
+std::string name(const char* table, const char* side, int lines)
 {
-    return std::string("drive_table/") + side + "/" + std::to_string(lines);
+    return std::string("drive_table/") + table + "/" + side + "/" + std::to_string(lines);
+}
+
+template <class Probe>
+void timeTable(benchmark::State& state, const fs::path& file, const Probe& probe)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto drives = platform::drivesFromMountInfo(file, probe);
+        state.SetIterationTime(secondsBetween(start, Clock::now()));
+        benchmark::DoNotOptimize(drives);
+    }
+}
+
+void timeLibmount(benchmark::State& state, const fs::path& file)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        libmnt_table* table = mnt_new_table_from_file(file.c_str());
+        libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
+        libmnt_fs* fs = nullptr;
+        while (mnt_table_next_fs(table, iter, &fs) == 0) {
+            benchmark::DoNotOptimize(mnt_fs_get_target(fs));
+            benchmark::DoNotOptimize(mnt_fs_get_source(fs));
+            benchmark::DoNotOptimize(mnt_fs_get_fstype(fs));
+        }
+        mnt_free_iter(iter);
+        mnt_unref_table(table);
+        state.SetIterationTime(secondsBetween(start, Clock::now()));
+    }
 }
 
 class DriveTableArea final : public Area {
@@ -126,12 +181,6 @@ public:
     DriveTableArea()
     {
         // Every local mount point whose name does not say "gone" exists.
-        for (const int lines : sizes) {
-            const fs::path file = dir_.path() / ("mountinfo-" + std::to_string(lines));
-            const std::string text = mountInfo(lines, dir_.path());
-            std::ofstream(file) << text;
-            files_.push_back(file);
-        }
         for (int i = 1; i < sizes[std::size(sizes) - 1]; ++i) {
             for (const char* kind : {"disk", "btrfs", "loop"})
                 fs::create_directories(dir_.path() / (kind + std::to_string(i)));
@@ -140,102 +189,76 @@ public:
 
     void registerBenchmarks() override
     {
-        for (std::size_t k = 0; k < std::size(sizes); ++k) {
-            const fs::path file = files_[k];
-            benchmark::RegisterBenchmark(name("ours", sizes[k]).c_str(),
-                                         [this, file](benchmark::State& state) {
-                                             const platform::SystemMountProbe probe;
-                                             for (auto _ : state) {
-                                                 const auto start = Clock::now();
-                                                 auto drives = platform::drivesFromMountInfo(file, probe);
-                                                 state.SetIterationTime(secondsBetween(start, Clock::now()));
-                                                 benchmark::DoNotOptimize(drives);
-                                             }
-                                             WatchingProbe watching;
-                                             drives_ = platform::drivesFromMountInfo(file, watching).size();
-                                             networkQuestions_ += watching.networkQuestions;
-                                         })
-                ->UseManualTime()->Iterations(40)->Repetitions(15)
-                ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(name("ours_fixed_probe", sizes[k]).c_str(),
-                                         [file](benchmark::State& state) {
-                                             const FixedProbe probe;
-                                             for (auto _ : state) {
-                                                 const auto start = Clock::now();
-                                                 auto drives = platform::drivesFromMountInfo(file, probe);
-                                                 state.SetIterationTime(secondsBetween(start, Clock::now()));
-                                                 benchmark::DoNotOptimize(drives);
-                                             }
-                                         })
-                ->UseManualTime()->Iterations(40)->Repetitions(15)
-                ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(name("libmount", sizes[k]).c_str(),
-                                         [file](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 const auto start = Clock::now();
-                                                 libmnt_table* table = mnt_new_table_from_file(file.c_str());
-                                                 libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
-                                                 libmnt_fs* fs = nullptr;
-                                                 while (mnt_table_next_fs(table, iter, &fs) == 0) {
-                                                     benchmark::DoNotOptimize(mnt_fs_get_target(fs));
-                                                     benchmark::DoNotOptimize(mnt_fs_get_source(fs));
-                                                     benchmark::DoNotOptimize(mnt_fs_get_fstype(fs));
-                                                 }
-                                                 mnt_free_iter(iter);
-                                                 mnt_unref_table(table);
-                                                 state.SetIterationTime(secondsBetween(start, Clock::now()));
-                                             }
-                                         })
-                ->UseManualTime()->Iterations(40)->Repetitions(15)
-                ->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+        const auto timed = [](benchmark::internal::Benchmark* b) {
+            b->UseManualTime()->Iterations(40)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(
+                benchmark::kMicrosecond);
+        };
+        for (const char* table : tables) {
+            for (const int lines : sizes) {
+                const fs::path file = dir_.path() / (std::string(table) + "-" + std::to_string(lines));
+                std::ofstream(file) << mountInfo(table, lines, dir_.path());
+                timed(benchmark::RegisterBenchmark(name(table, "ours", lines).c_str(),
+                                                   [this, file](benchmark::State& state) {
+                                                       timeTable(state, file, platform::SystemMountProbe());
+                                                       WatchingProbe watching;
+                                                       platform::drivesFromMountInfo(file, watching);
+                                                       networkQuestions_ += watching.networkQuestions;
+                                                   }));
+                timed(benchmark::RegisterBenchmark(name(table, "ours_fixed_probe", lines).c_str(),
+                                                   [file](benchmark::State& state) {
+                                                       timeTable(state, file, FixedProbe());
+                                                   }));
+                timed(benchmark::RegisterBenchmark(name(table, "libmount", lines).c_str(),
+                                                   [file](benchmark::State& state) { timeLibmount(state, file); }));
+            }
         }
     }
 
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
     {
-        bool met = ratioLine(medians, "3. drive table, 200 mounts vs libmount alone", name("ours", 200),
-                             name("libmount", 200), 1.5, lines);
-        // Without the system's answers: what the table itself costs.
-        ratioLine(medians, "3. drive table, 200 mounts, probe answering at once, vs libmount alone",
-                  name("ours_fixed_probe", 200), name("libmount", 200), 0, lines);
-        for (const char* side : {"ours", "libmount"}) {
-            std::string costs;
-            for (const int n : sizes) {
-                if (const auto t = medians.median(name(side, n))) {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "%s%d: %.2f us", costs.empty() ? "" : ", ", n, *t * 1e6 / n);
-                    costs += text;
+        bool met = true;
+        for (const char* table : tables) {
+            const std::string label = std::string("3. drive table (") + table + "), 200 mounts";
+            met &= ratioLine(medians, label + " vs libmount alone", name(table, "ours", 200),
+                             name(table, "libmount", 200), 1.5, lines);
+            // Without the system's answers: what the table itself costs.
+            ratioLine(medians, label + ", probe answering at once, vs libmount alone",
+                      name(table, "ours_fixed_probe", 200), name(table, "libmount", 200), 0, lines);
+            for (const char* side : {"ours", "libmount"}) {
+                std::string costs;
+                for (const int n : sizes) {
+                    if (const auto t = medians.median(name(table, side, n))) {
+                        char text[64];
+                        std::snprintf(text, sizeof text, "%s%d: %.2f us", costs.empty() ? "" : ", ", n,
+                                      *t * 1e6 / n);
+                        costs += text;
+                    }
                 }
+                const auto first = medians.median(name(table, side, sizes[0]));
+                const auto last = medians.median(name(table, side, sizes[std::size(sizes) - 1]));
+                if (!first || !last)
+                    continue;
+                // Linear: 8 times the mounts cost at most 8 times as much,
+                // with a quarter for noise.
+                const double growth = *last / *first;
+                const bool ours = std::string(side) == "ours";
+                const bool ok = growth <= 8 * 1.25;
+                char text[160];
+                std::snprintf(text, sizeof text, "; 50 -> 400 mounts: x%.1f%s", growth,
+                              ours ? (ok ? " (goal <= x10): met" : " (goal <= x10): MISSED") : "");
+                lines.push_back(std::string("3. drive table (") + table + ") cost per mount, " + side + ": " + costs
+                                + text);
+                if (ours)
+                    met &= ok;
             }
-            const auto first = medians.median(name(side, sizes[0]));
-            const auto last = medians.median(name(side, sizes[std::size(sizes) - 1]));
-            if (!first || !last)
-                continue;
-            // Linear: 8 times the mounts cost at most 8 times as much, with a
-            // quarter for noise.
-            const double growth = *last / *first;
-            const bool ours = std::string(side) == "ours";
-            const bool ok = growth <= 8 * 1.25;
-            char text[160];
-            std::snprintf(text, sizeof text, "; 50 -> 400 mounts: x%.1f%s", growth,
-                          ours ? (ok ? " (goal <= x10): met" : " (goal <= x10): MISSED") : "");
-            lines.push_back(std::string("3. drive table cost per mount (") + side + "): " + costs + text);
-            if (ours)
-                met &= ok;
         }
-        if (drives_ >= 0) {
-            lines.push_back("3. drive table: " + std::to_string(drives_) + " drives from the last table, "
-                            + std::to_string(networkQuestions_) + " questions about network mounts (goal 0): "
-                            + (networkQuestions_ == 0 ? "met" : "MISSED"));
-            met &= networkQuestions_ == 0;
-        }
-        return met;
+        lines.push_back("3. drive table: " + std::to_string(networkQuestions_)
+                        + " questions about network mounts (goal 0): " + (networkQuestions_ == 0 ? "met" : "MISSED"));
+        return met && networkQuestions_ == 0;
     }
 
 private:
     TempDir dir_;
-    std::vector<fs::path> files_;
-    long drives_ = -1;
     int networkQuestions_ = 0;
 };
 

@@ -134,7 +134,7 @@ public:
     {
         for (const int folders : {small, large}) {
             const int iterations = folders == small ? 40 : 1;
-            const int repetitions = folders == small ? 15 : 11;
+            const int repetitions = 15;
             benchmark::RegisterBenchmark(name("ours", folders).c_str(),
                                          [this, folders](benchmark::State& state) {
                                              FolderView& view = this->view(folders);
