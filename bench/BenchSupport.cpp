@@ -34,12 +34,6 @@ void makeFolders(const std::vector<std::string>& paths)
     }
 }
 
-void removeFolders(const std::vector<std::string>& paths)
-{
-    for (const std::string& p : paths) {
-        if (::rmdir(p.c_str()) != 0 && errno != ENOENT)
-            throw std::system_error(errno, std::generic_category(), "rmdir " + p);
-    }
 }
 
 void MedianReporter::ReportRuns(const std::vector<Run>& reports)

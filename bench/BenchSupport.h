@@ -34,8 +34,6 @@ private:
 
 // Makes each path as a folder; throws on the first failure.
 void makeFolders(const std::vector<std::string>& paths);
-// Removes each path (an empty folder); missing ones are fine.
-void removeFolders(const std::vector<std::string>& paths);
 
 // The console report, keeping the median of each benchmark in seconds so the
 // ratios can be printed once everything has run.
