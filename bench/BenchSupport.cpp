@@ -34,8 +34,6 @@ void makeFolders(const std::vector<std::string>& paths)
     }
 }
 
-}
-
 void MedianReporter::ReportRuns(const std::vector<Run>& reports)
 {
     for (const Run& run : reports) {
