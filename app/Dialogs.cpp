@@ -19,8 +19,12 @@ void prepare(QMessageBox& box, const QString& title, QMessageBox::Icon icon, con
 {
     box.setWindowTitle(title);
     box.setIcon(icon);
-    box.setText(text);
+    // Format first: the box lays itself out again on each of these. Plain
+    // text has no links to follow, and without interaction the label needs
+    // no text document behind it.
     box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
+    box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
 }
 

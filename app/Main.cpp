@@ -353,19 +353,27 @@ void TForm1::SpeedButton1Click()
         const platform::Drive* drive = drives::driveOfLetter(DriveComboBox1, letter);
         if (drive == nullptr)
             throw platform::IoError(15);
-        const create::FolderMaker maker(letter, drive->root, Language, [this](const std::string& status) {
-            WriteStatus(QString::fromStdString(status));
-        });
-
-        if (ui->CheckBox1->isChecked())
-            maker.makeAll(text::DefaultDirs);
-        if (ui->CheckBox2->isChecked())
-            maker.makeAll(text::UserDirs);
-        if (ui->CheckBox3->isChecked()) {
-            QComboBox* numbers = ui->ComboBox2;
-            const int last = numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
-            for (int k = 0; k <= last; ++k)
-                maker.make(numbers->itemText(k).toStdString());
+        // Nothing is painted before the run ends, so only the last folder's
+        // status is ever seen: it is kept and written once, also when the run
+        // stops at a folder that cannot be made.
+        std::string lastStatus;
+        const create::FolderMaker maker(letter, drive->root, Language,
+                                        [&lastStatus](const std::string& status) { lastStatus = status; });
+        try {
+            if (ui->CheckBox1->isChecked())
+                maker.makeAll(text::DefaultDirs);
+            if (ui->CheckBox2->isChecked())
+                maker.makeAll(text::UserDirs);
+            if (ui->CheckBox3->isChecked()) {
+                QComboBox* numbers = ui->ComboBox2;
+                const int last = numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
+                for (int k = 0; k <= last; ++k)
+                    maker.make(numbers->itemText(k).toStdString());
+            }
+        } catch (...) {
+            if (!lastStatus.empty())
+                WriteStatus(QString::fromStdString(lastStatus));
+            throw;
         }
 
         WriteStatus(Text(Table::StatusMessages, 2));

@@ -1,7 +1,5 @@
 #include "create/CreationRun.h"
 
-#include "platform/Folders.h"
-
 #include <cerrno>
 #include <cstdio>
 
@@ -19,9 +17,9 @@ std::vector<std::string> fSeriesNames()
     return names;
 }
 
-FolderMaker::FolderMaker(char letter, std::filesystem::path root, text::LanguageId language,
+FolderMaker::FolderMaker(char letter, const std::filesystem::path& root, text::LanguageId language,
                          Report report)
-    : letter_(letter), root_(std::move(root)), language_(language), report_(std::move(report))
+    : letter_(letter), root_(root), language_(language), report_(std::move(report))
 {
 }
 
@@ -35,13 +33,13 @@ std::string FolderMaker::shownPath(std::string_view name) const
 
 void FolderMaker::make(std::string_view name) const
 {
-    const std::filesystem::path target = root_ / std::string(name);
-    if (platform::folderExists(target))
+    const std::string leaf(name);
+    if (root_.hasFolder(leaf))
         return;
-    const int err = platform::makeFolder(target);
+    const int err = root_.makeFolder(leaf);
     // Something of that name may have appeared since the look: a folder made
     // meanwhile by another program is as good as one that was there.
-    if (err == EEXIST && platform::folderExists(target))
+    if (err == EEXIST && root_.hasFolder(leaf))
         return;
     if (err != 0) {
         throw CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language_, 1)) +

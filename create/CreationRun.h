@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Folders.h"
 #include "text/Text.h"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ public:
 
     // letter: the drive letter as shown, in its own case; root: where that
     // drive's folders live.
-    FolderMaker(char letter, std::filesystem::path root, text::LanguageId language, Report report);
+    FolderMaker(char letter, const std::filesystem::path& root, text::LanguageId language, Report report);
 
     // Makes folder name unless it exists. Throws CreateError when it cannot
     // be made; what was made before stays.
@@ -49,7 +50,7 @@ public:
 
 private:
     char letter_;
-    std::filesystem::path root_;
+    platform::FolderRoot root_;
     text::LanguageId language_;
     Report report_;
 };

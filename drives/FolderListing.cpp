@@ -118,13 +118,6 @@ std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
 }
 
 
-QStringList readRoot(char letter, const std::filesystem::path& root)
-{
-    QStringList entries = sortedFolderNames(platform::visibleSubfolders(root));
-    entries.prepend(QString(QChar::fromLatin1(letter)) + QStringLiteral(":\\"));
-    return entries;
-}
-
 } // namespace
 
 FolderListing::FolderListing(std::vector<platform::Drive> drives, char listedDrive)
@@ -141,16 +134,29 @@ void FolderListing::pointAt(char letter)
         throw platform::IoError(15);
     platform::enterFolder(drive->root);
     // Read first, switch after: a failure leaves the old drive and content.
-    QStringList entries = readRoot(letter, drive->root);
+    std::vector<std::string> names = platform::visibleSubfolders(drive->root);
     listed_ = letter;
-    entries_ = std::move(entries);
+    unsorted_ = std::move(names);
+    sorted_ = false;
 }
 
 void FolderListing::reread()
 {
     const platform::Drive* drive = driveOfLetter(drives_, listed_);
-    entries_ = drive != nullptr ? readRoot(listed_, drive->root)
-                                : readRoot(listed_, std::filesystem::path());
+    unsorted_ = drive != nullptr ? platform::visibleSubfolders(drive->root) : std::vector<std::string>{};
+    sorted_ = false;
+}
+
+const QStringList& FolderListing::entries() const
+{
+    if (!sorted_) {
+        QStringList entries = sortedFolderNames(unsorted_);
+        entries.prepend(QString(QChar::fromLatin1(listed_)) + QStringLiteral(":\\"));
+        entries_ = std::move(entries);
+        unsorted_.clear();
+        sorted_ = true;
+    }
+    return entries_;
 }
 
 QStringList sortedFolderNames(const std::vector<std::string>& names)
@@ -160,7 +166,9 @@ QStringList sortedFolderNames(const std::vector<std::string>& names)
     std::vector<QString> decoded;
     decoded.reserve(names.size());
     for (const std::string& name : names)
-        decoded.push_back(QFile::decodeName(name.c_str()));
+        // Qt 6 takes file names on Unix as UTF-8, which is what decodeName
+        // does, minus a decoder set up for every name.
+        decoded.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     const std::vector<std::size_t> order = listingOrder(decoded);
     QStringList sorted;
     sorted.reserve(static_cast<qsizetype>(order.size()));

@@ -30,12 +30,16 @@ public:
     // enumerated gives entry 0 only, without error.
     void reread();
 
-    const QStringList& entries() const noexcept { return entries_; }
+    const QStringList& entries() const;
 
 private:
     std::vector<platform::Drive> drives_;
     char listed_;
-    QStringList entries_;
+    // The names as read; sorted into entries_ when first asked for, so a
+    // listing nobody looks at never loads the collation.
+    mutable std::vector<std::string> unsorted_;
+    mutable bool sorted_ = true;
+    mutable QStringList entries_;
 };
 
 // Sorts folder names (bytes as stored) the way the listing shows them:

@@ -380,11 +380,12 @@ TEST(Folders, FolderExistsAndMakeFolder)
         {"Taken/Below", false, ENOTDIR},
         {"New", false, 0},
     };
+    const platform::FolderRoot root(r);
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::folderExists(r / c.name), c.exists) << c.name;
-        EXPECT_EQ(platform::makeFolder(r / c.name), c.makeResult) << c.name;
+        EXPECT_EQ(root.hasFolder(c.name), c.exists) << c.name;
+        EXPECT_EQ(root.makeFolder(c.name), c.makeResult) << c.name;
     }
-    EXPECT_TRUE(platform::folderExists(r / "New"));
+    EXPECT_TRUE(root.hasFolder("New"));
     EXPECT_FALSE(fs::exists(r / "Missing")) << "no intermediate folders";
 }
 
@@ -394,6 +395,12 @@ TEST(Folders, MakeFolderOnAReadOnlyVolumeGivesErofs)
     if (!volume.ok())
         GTEST_SKIP() << volume.error();
     ASSERT_TRUE(volume.remountReadOnly());
-    EXPECT_EQ(platform::makeFolder(volume.mountPoint() / "Music"), EROFS);
-    EXPECT_FALSE(platform::folderExists(volume.mountPoint() / "Music"));
+    const platform::FolderRoot root(volume.mountPoint());
+    EXPECT_EQ(root.makeFolder("Music"), EROFS);
+    EXPECT_FALSE(root.hasFolder("Music"));
+
+    // A root that cannot be opened fails every call with its own error.
+    const platform::FolderRoot gone(volume.mountPoint() / "gone");
+    EXPECT_EQ(gone.makeFolder("Music"), ENOENT);
+    EXPECT_FALSE(gone.hasFolder("Music"));
 }

@@ -169,15 +169,28 @@ std::vector<std::string> visibleSubfolders(const std::filesystem::path& dir)
     return names;
 }
 
-bool folderExists(const std::filesystem::path& p) noexcept
+FolderRoot::FolderRoot(const std::filesystem::path& dir) noexcept
+    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_ < 0 ? errno : 0)
 {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int makeFolder(const std::filesystem::path& p) noexcept
+FolderRoot::~FolderRoot()
 {
-    return ::mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FolderRoot::hasFolder(const std::string& name) const noexcept
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstatat(fd_, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+int FolderRoot::makeFolder(const std::string& name) const noexcept
+{
+    if (fd_ < 0)
+        return openError_;
+    return ::mkdirat(fd_, name.c_str(), 0777) == 0 ? 0 : errno;
 }
 
 } // namespace platform

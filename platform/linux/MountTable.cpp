@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace platform {
 
@@ -138,9 +137,16 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
     for (std::size_t i = 0; i < mounts.size(); ++i)
         lastOnFolder[view(mnt_fs_get_target(mounts[i]))] = i;
 
-    std::vector<Candidate> kept;
-    std::unordered_set<dev_t> keptDevices;
-    keptDevices.reserve(mounts.size());
+    // What the table alone says, in table order; the probe is asked later,
+    // only about mounts that can still get a letter.
+    struct Entry {
+        MountedVolume volume;
+        bool network = false;
+        bool root = false;
+        bool wholeFilesystem = false;  // its root is the filesystem's: a folder
+    };
+    std::vector<Entry> entries;
+    entries.reserve(mounts.size());
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         libmnt_fs* mount = mounts[i];
         MountedVolume volume{view(mnt_fs_get_target(mount)), view(mnt_fs_get_source(mount)),
@@ -148,28 +154,60 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
         if (volume.mountPoint.empty() || lastOnFolder[volume.mountPoint] != i)
             continue;
         const bool root = volume.mountPoint == "/";
-        const bool network = isNetwork(mount, volume.fsType);
-        if (!root) {
-            if (mnt_fs_is_pseudofs(mount) != 0 || inSystemFolder(volume.mountPoint)
-                || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"}))
-                continue;
-            // Network mounts are trusted as listed: asking a dead server blocks.
-            if (!network && !probe.isFolder(volume))
-                continue;
-        }
-        if (!keptDevices.insert(volume.device).second && !root)
+        if (!root
+            && (mnt_fs_is_pseudofs(mount) != 0 || inSystemFolder(volume.mountPoint)
+                || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"})))
             continue;
-        kept.push_back({volume, network});
+        entries.push_back({volume, isNetwork(mount, volume.fsType), root, view(mnt_fs_get_root(mount)) == "/"});
     }
 
-    const std::size_t count = std::min(kept.size(), letterCount);
-    std::partial_sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(count), kept.end(),
-                      [](const Candidate& a, const Candidate& b) { return a.volume.mountPoint < b.volume.mountPoint; });
+    // Network mounts are trusted as listed: asking a dead server blocks.
+    enum : signed char { unknown = -1, no = 0, yes = 1 };
+    std::vector<signed char> isFolder(entries.size(), unknown);
+    const auto passes = [&](std::size_t i) {
+        if (isFolder[i] == unknown)
+            isFolder[i] = entries[i].root || entries[i].network || entries[i].wholeFilesystem
+                    || probe.isFolder(entries[i].volume)
+                ? yes
+                : no;
+        return isFolder[i] == yes;
+    };
+    // Of the mounts of one device, the first in table order that is a folder
+    // stands for it (the root always stays).
+    std::unordered_map<dev_t, std::vector<std::size_t>> onDevice;
+    onDevice.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        onDevice[entries[i].volume.device].push_back(i);
+    const auto kept = [&](std::size_t i) {
+        if (entries[i].root)
+            return true;
+        if (!passes(i))
+            return false;
+        for (const std::size_t j : onDevice[entries[i].volume.device]) {
+            if (j >= i)
+                break;
+            if (passes(j))
+                return false;
+        }
+        return true;
+    };
 
+    std::vector<std::size_t> byFolder(entries.size());
+    for (std::size_t i = 0; i < byFolder.size(); ++i)
+        byFolder[i] = i;
+    std::sort(byFolder.begin(), byFolder.end(), [&entries](std::size_t a, std::size_t b) {
+        return entries[a].volume.mountPoint < entries[b].volume.mountPoint;
+    });
+    std::vector<Candidate> lettered;
+    lettered.reserve(letterCount);
+    for (std::size_t k = 0; k < byFolder.size() && lettered.size() < letterCount; ++k) {
+        if (kept(byFolder[k]))
+            lettered.push_back({entries[byFolder[k]].volume, entries[byFolder[k]].network});
+    }
     std::vector<Drive> drives;
-    drives.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Candidate& c = kept[i];
+    drives.reserve(lettered.size());
+    for (std::size_t i = 0; i < lettered.size(); ++i) {
+        const Candidate& c = lettered[i];
         Drive drive;
         drive.letter = static_cast<char>(firstLetter + static_cast<int>(i));
         drive.kind = kindOf(c.volume, c.network, probe);
