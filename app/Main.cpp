@@ -357,7 +357,7 @@ void TForm1::SpeedButton1Click()
         // status is ever seen: it is kept and written once, also when the run
         // stops at a folder that cannot be made.
         std::string lastStatus;
-        const create::FolderMaker maker(letter, drive->root, Language,
+        create::FolderMaker maker(letter, drive->root, Language,
                                         [&lastStatus](const std::string& status) { lastStatus = status; });
         try {
             if (ui->CheckBox1->isChecked())

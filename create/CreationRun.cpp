@@ -31,7 +31,7 @@ std::string FolderMaker::shownPath(std::string_view name) const
     return shown;
 }
 
-void FolderMaker::make(std::string_view name) const
+void FolderMaker::make(std::string_view name)
 {
     const std::string leaf(name);
     if (root_.hasFolder(leaf))
@@ -39,7 +39,7 @@ void FolderMaker::make(std::string_view name) const
     const int err = root_.makeFolder(leaf);
     // Something of that name may have appeared since the look: a folder made
     // meanwhile by another program is as good as one that was there.
-    if (err == EEXIST && root_.hasFolder(leaf))
+    if (err == EEXIST && root_.hasFolderNow(leaf))
         return;
     if (err != 0) {
         throw CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language_, 1)) +

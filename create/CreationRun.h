@@ -36,10 +36,10 @@ public:
 
     // Makes folder name unless it exists. Throws CreateError when it cannot
     // be made; what was made before stays.
-    void make(std::string_view name) const;
+    void make(std::string_view name);
 
     template <class Names>
-    void makeAll(const Names& names) const
+    void makeAll(const Names& names)
     {
         for (const auto& name : names)
             make(name);

@@ -51,7 +51,7 @@ Outcome makeFolders(const fs::path& root, const std::vector<std::string>& names,
                     text::LanguageId language = text::English)
 {
     Outcome outcome;
-    const create::FolderMaker maker('c', root, language,
+    create::FolderMaker maker('c', root, language,
                                     [&](const std::string& s) { outcome.statuses.push_back(s); });
     try {
         maker.makeAll(names);
@@ -181,6 +181,20 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
         EXPECT_TRUE(again.statuses.empty());
         EXPECT_EQ(again.error, outcome.error);
     }
+}
+
+TEST(FolderMaker, AFolderMadeMeanwhileByAnotherProgramIsPassedOver)
+{
+    TempDir root;
+    std::vector<std::string> statuses;
+    create::FolderMaker maker('c', root.path(), text::English,
+                              [&](const std::string& s) { statuses.push_back(s); });
+    fs::create_directory(root.path() / "D1");
+    std::ofstream(root.path() / "D2") << "a file made meanwhile";
+    EXPECT_NO_THROW(maker.make("D1"));
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_THROW(maker.make("D2"), create::CreateError);
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "D2"));
 }
 
 TEST(FolderMaker, AFileNamedSongOnlyStopsTheFirstSet)

@@ -380,7 +380,7 @@ TEST(Folders, FolderExistsAndMakeFolder)
         {"Taken/Below", false, ENOTDIR},
         {"New", false, 0},
     };
-    const platform::FolderRoot root(r);
+    platform::FolderRoot root(r);
     for (const Case& c : cases) {
         EXPECT_EQ(root.hasFolder(c.name), c.exists) << c.name;
         EXPECT_EQ(root.makeFolder(c.name), c.makeResult) << c.name;
@@ -395,12 +395,34 @@ TEST(Folders, MakeFolderOnAReadOnlyVolumeGivesErofs)
     if (!volume.ok())
         GTEST_SKIP() << volume.error();
     ASSERT_TRUE(volume.remountReadOnly());
-    const platform::FolderRoot root(volume.mountPoint());
+    platform::FolderRoot root(volume.mountPoint());
     EXPECT_EQ(root.makeFolder("Music"), EROFS);
     EXPECT_FALSE(root.hasFolder("Music"));
 
     // A root that cannot be opened fails every call with its own error.
-    const platform::FolderRoot gone(volume.mountPoint() / "gone");
+    platform::FolderRoot gone(volume.mountPoint() / "gone");
     EXPECT_EQ(gone.makeFolder("Music"), ENOENT);
     EXPECT_FALSE(gone.hasFolder("Music"));
+}
+
+TEST(Folders, FolderRootAnswersFromTheNamesReadWhenOpened)
+{
+    // A small root is read once; a big one is asked name by name.
+    for (const int extra : {0, 5000}) {
+        SCOPED_TRACE(extra);
+        TempDir scratch;
+        const fs::path& r = scratch.path();
+        for (int i = 0; i < extra; ++i)
+            std::ofstream(r / ("file" + std::to_string(i)));
+        fs::create_directory(r / "Early");
+        platform::FolderRoot root(r);
+        fs::create_directory(r / "Later");  // made by someone else meanwhile
+
+        EXPECT_TRUE(root.hasFolder("Early"));
+        EXPECT_EQ(root.hasFolder("Later"), extra > 0);
+        EXPECT_TRUE(root.hasFolderNow("Later"));
+        EXPECT_EQ(root.makeFolder("Later"), EEXIST);
+        EXPECT_EQ(root.makeFolder("Mine"), 0);
+        EXPECT_TRUE(root.hasFolder("Mine"));
+    }
 }

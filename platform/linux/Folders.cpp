@@ -169,9 +169,11 @@ std::vector<std::string> visibleSubfolders(const std::filesystem::path& dir)
     return names;
 }
 
-FolderRoot::FolderRoot(const std::filesystem::path& dir) noexcept
+FolderRoot::FolderRoot(const std::filesystem::path& dir)
     : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_ < 0 ? errno : 0)
 {
+    if (fd_ >= 0)
+        readNames();
 }
 
 FolderRoot::~FolderRoot()
@@ -180,17 +182,57 @@ FolderRoot::~FolderRoot()
         ::close(fd_);
 }
 
-bool FolderRoot::hasFolder(const std::string& name) const noexcept
+void FolderRoot::readNames()
+{
+    // Past this many names, one look-up per name is cheaper than the reading.
+    constexpr std::size_t mostNames = 4096;
+    Fd own(::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::unique_ptr<DIR, DirCloser> stream(own.get() >= 0 ? ::fdopendir(own.get()) : nullptr);
+    if (!stream)
+        return;
+    own.release();
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        if (names_.size() == mostNames) {
+            names_.clear();
+            return;
+        }
+        names_.emplace(entry->d_name, entry->d_type);
+        errno = 0;
+    }
+    namesRead_ = errno == 0;
+    if (!namesRead_)
+        names_.clear();
+}
+
+bool FolderRoot::hasFolder(const std::string& name) const
+{
+    if (!namesRead_)
+        return hasFolderNow(name);
+    const auto found = names_.find(name);
+    if (found == names_.end())
+        return false;
+    // Links and entries of unknown type are asked about.
+    if (found->second == DT_LNK || found->second == DT_UNKNOWN)
+        return hasFolderNow(name);
+    return found->second == DT_DIR;
+}
+
+bool FolderRoot::hasFolderNow(const std::string& name) const noexcept
 {
     struct stat st {};
     return fd_ >= 0 && ::fstatat(fd_, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-int FolderRoot::makeFolder(const std::string& name) const noexcept
+int FolderRoot::makeFolder(const std::string& name)
 {
     if (fd_ < 0)
         return openError_;
-    return ::mkdirat(fd_, name.c_str(), 0777) == 0 ? 0 : errno;
+    if (::mkdirat(fd_, name.c_str(), 0777) != 0)
+        return errno;
+    if (namesRead_)
+        names_[name] = DT_DIR;
+    return 0;
 }
 
 } // namespace platform
