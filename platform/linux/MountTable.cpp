@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
-#include <unordered_map>
 
 namespace platform {
 
@@ -131,11 +130,22 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
     while (mnt_table_next_fs(table, iter.get(), &fs) == 0)
         mounts.push_back(fs);
 
-    // A later mount on the same folder hides the earlier one.
-    std::unordered_map<std::string_view, std::size_t> lastOnFolder;
-    lastOnFolder.reserve(mounts.size());
+    // A later mount on the same folder hides the earlier one: of the mounts
+    // on one folder only the last in table order counts.
+    std::vector<std::size_t> byTarget(mounts.size());
     for (std::size_t i = 0; i < mounts.size(); ++i)
-        lastOnFolder[view(mnt_fs_get_target(mounts[i]))] = i;
+        byTarget[i] = i;
+    std::vector<std::string_view> targets(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i)
+        targets[i] = view(mnt_fs_get_target(mounts[i]));
+    std::sort(byTarget.begin(), byTarget.end(), [&targets](std::size_t a, std::size_t b) {
+        return targets[a] != targets[b] ? targets[a] < targets[b] : a < b;
+    });
+    std::vector<bool> hidden(mounts.size(), false);
+    for (std::size_t k = 0; k + 1 < byTarget.size(); ++k) {
+        if (targets[byTarget[k]] == targets[byTarget[k + 1]])
+            hidden[byTarget[k]] = true;
+    }
 
     // What the table alone says, in table order; the probe is asked later,
     // only about mounts that can still get a letter.
@@ -149,9 +159,9 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
     entries.reserve(mounts.size());
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         libmnt_fs* mount = mounts[i];
-        MountedVolume volume{view(mnt_fs_get_target(mount)), view(mnt_fs_get_source(mount)),
-                             view(mnt_fs_get_fstype(mount)), mnt_fs_get_devno(mount)};
-        if (volume.mountPoint.empty() || lastOnFolder[volume.mountPoint] != i)
+        MountedVolume volume{targets[i], view(mnt_fs_get_source(mount)), view(mnt_fs_get_fstype(mount)),
+                             mnt_fs_get_devno(mount)};
+        if (volume.mountPoint.empty() || hidden[i])
             continue;
         const bool root = volume.mountPoint == "/";
         if (!root
@@ -173,20 +183,27 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
         return isFolder[i] == yes;
     };
     // Of the mounts of one device, the first in table order that is a folder
-    // stands for it (the root always stays).
-    std::unordered_map<dev_t, std::vector<std::size_t>> onDevice;
-    onDevice.reserve(entries.size());
+    // stands for it (the root always stays). Entries sorted by device, then
+    // table order, find the earlier mounts of a device.
+    std::vector<std::size_t> byDevice(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        onDevice[entries[i].volume.device].push_back(i);
+        byDevice[i] = i;
+    std::sort(byDevice.begin(), byDevice.end(), [&entries](std::size_t a, std::size_t b) {
+        const dev_t da = entries[a].volume.device;
+        const dev_t db = entries[b].volume.device;
+        return da != db ? da < db : a < b;
+    });
     const auto kept = [&](std::size_t i) {
         if (entries[i].root)
             return true;
         if (!passes(i))
             return false;
-        for (const std::size_t j : onDevice[entries[i].volume.device]) {
-            if (j >= i)
-                break;
-            if (passes(j))
+        const dev_t device = entries[i].volume.device;
+        auto j = std::lower_bound(byDevice.begin(), byDevice.end(), i, [&entries, device](std::size_t a, std::size_t) {
+            return entries[a].volume.device < device;
+        });
+        for (; j != byDevice.end() && *j < i && entries[*j].volume.device == device; ++j) {
+            if (passes(*j))
                 return false;
         }
         return true;
