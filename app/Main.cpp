@@ -42,42 +42,9 @@ TForm1::TForm1(app::Environment environment, QWidget* parent)
 {
     ui->setupUi(this);
     SetFonts();
-    statusText_ = new QLabel(ui->StatusBar1);
-    ui->StatusBar1->addWidget(statusText_, 1);
-    ui->TreeView1->setModel(folderModel_);
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({130, 300});
-    {
-        QPalette strip = ui->Panel1->palette();
-        strip.setColor(QPalette::Window, strip.color(QPalette::Dark));
-        ui->Panel1->setPalette(strip);
-    }
-
-    Image1 = app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97));
-    Image2 = app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97));
-    Image3 = app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37));
-    ui->SpeedButton1->setIcon(app::artwork(QStringLiteral(":/create-glyph.svg"), QSize(48, 48)));
-    ui->SpeedButton2->setIcon(app::artwork(QStringLiteral(":/exit-glyph.svg"), QSize(48, 48)));
-
-    auto* languages = new QActionGroup(this);
-    languages->addAction(ui->English1);
-    languages->addAction(ui->French1);
-
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(ui->CreateDir1, &QAction::triggered, this, &TForm1::SpeedButton1Click);
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(ui->Exit1, &QAction::triggered, this, &TForm1::SpeedButton2Click);
-    connect(ui->English1, &QAction::triggered, this, &TForm1::English1Click);
-    connect(ui->French1, &QAction::triggered, this, &TForm1::French1Click);
-    connect(ui->about1, &QAction::triggered, this, &TForm1::about1Click);
-    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TForm1::ListView1SelectionChanged);
-    connect(ui->TreeView1, &app::FolderTreeView::leftClicked, this, &TForm1::TreeView1Click);
-    connect(ui->CheckBox3, &QCheckBox::clicked, this, &TForm1::CheckBox3Click);
-    // Text typed into the number list is never read: once edited, no entry
-    // counts as selected until one is picked from the list again.
-    connect(ui->ComboBox2, &QComboBox::activated, ui->ComboBox2->lineEdit(),
-            [edit = ui->ComboBox2->lineEdit()] { edit->setModified(false); });
+    FinishLayout();
+    LoadPictures();
+    ConnectHandlers();
 
     Guarded([this] { FormCreate(); });
 
@@ -111,6 +78,49 @@ QString TForm1::Text(text::Table table, int item) const
 {
     const std::string_view t = text::lookup(table, Language, item);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+void TForm1::FinishLayout()
+{
+    statusText_ = new QLabel(ui->StatusBar1);
+    ui->StatusBar1->addWidget(statusText_, 1);
+    ui->TreeView1->setModel(folderModel_);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({130, 300});
+    QPalette strip = ui->Panel1->palette();
+    strip.setColor(QPalette::Window, strip.color(QPalette::Dark));
+    ui->Panel1->setPalette(strip);
+    auto* languages = new QActionGroup(this);
+    languages->addAction(ui->English1);
+    languages->addAction(ui->French1);
+}
+
+void TForm1::LoadPictures()
+{
+    Image1 = app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97));
+    Image2 = app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97));
+    Image3 = app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37));
+    ui->SpeedButton1->setIcon(app::artwork(QStringLiteral(":/create-glyph.svg"), QSize(48, 48)));
+    ui->SpeedButton2->setIcon(app::artwork(QStringLiteral(":/exit-glyph.svg"), QSize(48, 48)));
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(ui->CreateDir1, &QAction::triggered, this, &TForm1::SpeedButton1Click);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(ui->Exit1, &QAction::triggered, this, &TForm1::SpeedButton2Click);
+    connect(ui->English1, &QAction::triggered, this, &TForm1::English1Click);
+    connect(ui->French1, &QAction::triggered, this, &TForm1::French1Click);
+    connect(ui->about1, &QAction::triggered, this, &TForm1::about1Click);
+    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::ListView1SelectionChanged);
+    connect(ui->TreeView1, &app::FolderTreeView::leftClicked, this, &TForm1::TreeView1Click);
+    connect(ui->CheckBox3, &QCheckBox::clicked, this, &TForm1::CheckBox3Click);
+    // Text typed into the number list is never read: once edited, no entry
+    // counts as selected until one is picked from the list again.
+    connect(ui->ComboBox2, &QComboBox::activated, ui->ComboBox2->lineEdit(),
+            [edit = ui->ComboBox2->lineEdit()] { edit->setModified(false); });
 }
 
 void TForm1::SetFonts()

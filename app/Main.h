@@ -65,6 +65,9 @@ private:
     void FillFSeriesList();
     void LoadImageLists();
     void SetFonts();
+    void FinishLayout();
+    void LoadPictures();
+    void ConnectHandlers();
     void ListView1SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void WriteStatus(const QString& text);
     QString Text(text::Table table, int item) const;
