@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QListWidget>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <QTreeView>
 
 namespace testsupport {
@@ -64,7 +65,7 @@ TForm1& AppFixture::start()
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
-    QTest::qWaitForWindowActive(window_.get(), 2000);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get(), 2000)) << "the window never got the focus";
     return *window_;
 }
 
