@@ -399,6 +399,20 @@ TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
     EXPECT_EQ(f.folderTree(), (QStringList{"Later", "Windows"}));
 }
 
+TEST_F(DriveSelection, OnlyTheFirstActivationReadsTheListing)
+{
+    // Focus goes to another window and comes back: nothing is read again.
+    std::filesystem::create_directory(f.drives[0].root / "Later");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+}
+
 TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
 {
     f.clickDrive(0);
