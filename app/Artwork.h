@@ -20,7 +20,6 @@ public:
     int count() const noexcept { return static_cast<int>(images_.size()); }
     // A null pixmap when there is no such image.
     QPixmap image(int index) const;
-    QSize size() const noexcept { return size_; }
 
 private:
     QSize size_;

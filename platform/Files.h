@@ -7,9 +7,6 @@
 
 namespace platform {
 
-// The folder that holds the running executable, as the system reports it.
-std::filesystem::path executableDirectory();
-
 // The running executable's full path, as the system reports it.
 std::filesystem::path executablePath();
 

@@ -22,11 +22,6 @@ fs::path executablePath()
     return self;
 }
 
-fs::path executableDirectory()
-{
-    return executablePath().parent_path();
-}
-
 bool fileExists(const fs::path& p) noexcept
 {
     struct stat st {};
