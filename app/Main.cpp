@@ -362,7 +362,7 @@ void TForm1::SpeedButton1Click()
         const char letter = caption.isEmpty() ? '\0' : caption.at(0).toLatin1();
         const platform::Drive* drive = drives::driveOfLetter(DriveComboBox1, letter);
         if (drive == nullptr)
-            throw platform::IoError(15);
+            throw platform::IoError(platform::IoCode::NoSuchDrive);
         // Nothing is painted before the run ends, so only the last folder's
         // status is ever seen: it is kept and written once, also when the run
         // stops at a folder that cannot be made.

@@ -131,7 +131,7 @@ void FolderListing::pointAt(char letter)
         return;
     const platform::Drive* drive = driveOfLetter(drives_, letter);
     if (drive == nullptr)
-        throw platform::IoError(15);
+        throw platform::IoError(platform::IoCode::NoSuchDrive);
     platform::enterFolder(drive->root);
     // Read first, switch after: a failure leaves the old drive and content.
     std::vector<std::string> names = platform::visibleSubfolders(drive->root);

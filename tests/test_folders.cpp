@@ -74,7 +74,7 @@ int pointAtCode(drives::FolderListing& listing, char letter)
     try {
         listing.pointAt(letter);
     } catch (const platform::IoError& e) {
-        return e.code();
+        return platform::toInt(e.code());
     }
     return 0;
 }
@@ -351,7 +351,7 @@ TEST(Folders, EnterFolderThrowsTheMappedCode)
             platform::enterFolder(path);
             ADD_FAILURE() << path << " was entered";
         } catch (const platform::IoError& e) {
-            EXPECT_EQ(e.code(), code) << path;
+            EXPECT_EQ(platform::toInt(e.code()), code) << path;
         }
     }
 }

@@ -27,7 +27,7 @@ int ioCode(const std::function<void()>& action)
     try {
         action();
     } catch (const platform::IoError& e) {
-        return e.code();
+        return platform::toInt(e.code());
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 #include "platform/Files.h"
-#include "platform/IoError.h"
+#include "platform/linux/Errno.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/Folders.h"
 
-#include "platform/IoError.h"
+#include "platform/linux/Errno.h"
 #include "platform/linux/Fd.h"
 
 #include <cerrno>
