@@ -2,7 +2,7 @@
 #include "ui_Dialog1.h"
 
 #include "app/Artwork.h"
-#include "app/Main.h"
+#include "app/Language.h"
 #include "app/Widgets.h"
 
 #include <QKeyEvent>

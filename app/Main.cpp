@@ -5,9 +5,8 @@
 #include "create/CreationRun.h"
 #include "drives/DriveList.h"
 #include "drives/FolderTreeModel.h"
-#include "platform/Files.h"
 #include "platform/IoError.h"
-#include "settings/SettingsFile.h"
+#include "settings/Settings.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -15,7 +14,6 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include <array>
 #include <exception>
 
 text::LanguageId Language = text::English;
@@ -213,21 +211,7 @@ void TForm1::French1Click()
 
 void TForm1::LoadSettings()
 {
-    const auto path = settings::settingsPath(environment_.settingsFolder);
-    if (!platform::fileExists(path))
-        SaveSettings();
-    settings::LanguageReader reader;
-    {
-        platform::File file = platform::File::openForReading(path);
-        std::array<char, 4096> chunk{};
-        for (;;) {
-            const std::size_t n = file.read(chunk.data(), chunk.size());
-            if (n == 0 || !reader.feed(std::string_view(chunk.data(), n)))
-                break;
-        }
-        file.close();
-    }
-    if (reader.language() == text::English) {
+    if (settings::readLanguage(environment_.settingsFolder) == text::English) {
         ui->English1->setChecked(true);
         Language = text::English;
     } else {
@@ -238,9 +222,7 @@ void TForm1::LoadSettings()
 
 void TForm1::SaveSettings()
 {
-    platform::File file = platform::File::createForWriting(settings::settingsPath(environment_.settingsFolder));
-    file.write(settings::settingsBytes(Language));
-    file.close();
+    settings::writeLanguage(environment_.settingsFolder, Language);
 }
 
 void TForm1::FormClose()

@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
+#include "app/Language.h"
 #include "drives/FolderListing.h"
 #include "platform/Drives.h"
 #include "text/Text.h"
@@ -23,9 +24,6 @@ class TForm1;
 namespace drives {
 class FolderTreeModel;
 }
-
-// The interface language in force: text::French or text::English.
-extern text::LanguageId Language;
 
 // The main window: drives above, the selected drive's folders below, the
 // folder sets in the option strip, and the command that creates them.

@@ -1,15 +1,22 @@
 #include "platform/Files.h"
 #include "platform/IoError.h"
+#include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 
 using settings::languageFromBytes;
 using testsupport::LoopMount;
@@ -20,6 +27,28 @@ namespace {
 std::string withHeader(const std::string& third)
 {
     return "Settings File of Quazel Directory Creator\r\nLanguage :\r\n" + third;
+}
+
+std::string readBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeBytes(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The names in a folder, to see that no temporary file stays behind.
+std::set<std::string> namesIn(const std::filesystem::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 int ioCode(const std::function<void()>& action)
@@ -92,69 +121,135 @@ TEST(SettingsFiles, RealFailuresCarryTheirCodes)
     TempDir dir;
     const auto file = settings::settingsPath(dir.path());
     EXPECT_EQ(ioCode([&] { platform::File::openForReading(file); }), 2);
-    EXPECT_EQ(ioCode([&] { platform::File::createForWriting(dir.path() / "gone" / "MOKRAN.cfg"); }), 2);
+    EXPECT_EQ(ioCode([&] { platform::replaceFile(dir.path() / "gone" / "MOKRAN.cfg", "x"); }), 2);
 
     // A folder named like the file: it is no file, and it cannot be written.
     std::filesystem::create_directory(file);
-    EXPECT_FALSE(platform::fileExists(file));
-    EXPECT_EQ(ioCode([&] { platform::File::createForWriting(file); }), 5);
+    EXPECT_EQ(platform::fileKind(file), platform::FileKind::Folder);
+    EXPECT_EQ(ioCode([&] { platform::replaceFile(file, "x"); }), 5);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+    EXPECT_TRUE(std::filesystem::is_empty(file));
 }
 
-TEST(SettingsFiles, WriteThenReadBack)
+TEST(SettingsFiles, ReplacingKeepsLinksAndPermissions)
 {
-    TempDir dir;
+    // The file itself, a link to a file in another folder, and a dangling link.
+    TempDir dir, other;
     const auto file = settings::settingsPath(dir.path());
-    std::ofstream(file, std::ios::binary) << std::string(5000, 'z');  // longer than the new content
-    {
-        platform::File out = platform::File::createForWriting(file);
-        out.write(settings::settingsBytes(text::French));
-        out.close();
+    const auto elsewhere = other.path() / "kept.cfg";
+    const std::function<void()> setUps[] = {
+        [&] { writeBytes(file, std::string(5000, 'z')); },  // longer than the new content
+        [&] {
+            writeBytes(elsewhere, "old");
+            std::filesystem::create_symlink(elsewhere, file);
+        },
+        [&] { std::filesystem::create_symlink("../" + other.path().filename().string() + "/kept.cfg", file); },
+    };
+    for (std::size_t i = 0; i < std::size(setUps); ++i) {
+        SCOPED_TRACE(i);
+        std::filesystem::remove(file);
+        std::filesystem::remove(elsewhere);
+        setUps[i]();
+        const bool linked = std::filesystem::is_symlink(file);
+        const auto real = linked ? elsewhere : file;
+        if (std::filesystem::exists(real))
+            std::filesystem::permissions(real, std::filesystem::perms(0640));
+
+        settings::writeLanguage(dir.path(), text::French);
+
+        EXPECT_EQ(std::filesystem::is_symlink(file), linked);
+        EXPECT_EQ(readBytes(real), settings::settingsBytes(text::French));
+        if (i < 2)
+            EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+        EXPECT_EQ(namesIn(other.path()), linked ? std::set<std::string>{"kept.cfg"} : std::set<std::string>{});
+        EXPECT_EQ(settings::readLanguage(dir.path()), text::French);
     }
-    EXPECT_TRUE(platform::fileExists(file));
-    platform::File in = platform::File::openForReading(file);
-    std::string bytes(200, '\0');
-    bytes.resize(in.read(bytes.data(), bytes.size()));
-    in.close();
-    EXPECT_EQ(bytes, settings::settingsBytes(text::French));
 }
 
-TEST(SettingsFiles, AnotherWriterHoldsTheFile)
+TEST(SettingsFiles, AnotherCopyHoldingTheFileIsASharingViolation)
 {
-    TempDir dir;
-    const auto file = settings::settingsPath(dir.path());
-    std::ofstream(file) << "x";
-    const int fd = ::open(file.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(ioCode([&] { platform::File::openForReading(file); }), 32);
-    EXPECT_EQ(ioCode([&] { platform::File::createForWriting(file); }), 32);
-    ::close(fd);
-    EXPECT_EQ(ioCode([&] { platform::File::openForReading(file); }), 0);
+    // A copy reading it (shared lock) and a copy replacing it (exclusive lock).
+    for (const int lock : {LOCK_SH, LOCK_EX}) {
+        TempDir dir;
+        const auto file = settings::settingsPath(dir.path());
+        writeBytes(file, settings::settingsBytes(text::English));
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, lock), 0);
+        if (lock == LOCK_EX)
+            EXPECT_EQ(ioCode([&] { settings::readLanguage(dir.path()); }), 32);
+        EXPECT_EQ(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }), 32);
+        EXPECT_EQ(readBytes(file), settings::settingsBytes(text::English));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+        ::close(fd);
+        EXPECT_EQ(settings::readLanguage(dir.path()), text::English);
+    }
 }
 
-TEST(SettingsFiles, ReadOnlyAndFullFilesystems)
+TEST(SettingsFiles, FailedWritesLeaveThePreviousFile)
 {
     LoopMount mount("ext4", 8, "-m 0");
     if (!mount.ok())
         GTEST_SKIP() << mount.error();
     const auto file = settings::settingsPath(mount.mountPoint());
-    std::ofstream(file, std::ios::binary) << settings::settingsBytes(text::English);
+    const std::string before = settings::settingsBytes(text::English);
+    writeBytes(file, before);
 
-    // Fill the disk, then the whole content is refused when it is written out.
+    // Fill the disk: a content bigger than the old one finds no room.
     {
         std::ofstream filler(mount.mountPoint() / "filler", std::ios::binary);
         const std::string block(4096, 'f');
         while (filler.write(block.data(), block.size()))
             ;
     }
-    std::filesystem::remove(file);
-    EXPECT_EQ(ioCode([&] {
-                  platform::File out = platform::File::createForWriting(file);
-                  out.write(std::string(1 << 20, 'x'));
-                  out.close();
-              }),
-              112);
+    EXPECT_EQ(ioCode([&] { platform::replaceFile(file, std::string(1 << 20, 'x')); }), 112);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(namesIn(mount.mountPoint()), (std::set<std::string>{"MOKRAN.cfg", "filler", "lost+found"}));
 
     ASSERT_TRUE(mount.remountReadOnly());
-    EXPECT_EQ(ioCode([&] { platform::File::createForWriting(file); }), 19);
+    EXPECT_EQ(ioCode([&] { settings::writeLanguage(mount.mountPoint(), text::French); }), 19);
+    EXPECT_EQ(readBytes(file), before);
+}
+
+TEST(SettingsFiles, AFolderItsUserCannotWriteRefusesTheFile)
+{
+    // Root writes anywhere: the write is tried as an ordinary user, whose file
+    // it is, in a folder that user cannot write.
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and the user nobody";
+    TempDir dir;
+    const auto file = settings::settingsPath(dir.path());
+    const std::string before = settings::settingsBytes(text::English);
+    writeBytes(file, before);
+    ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            std::_Exit(100);
+        std::_Exit(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+}
+
+TEST(SettingsFiles, AFifoIsNeitherWaitedForNorWrittenThrough)
+{
+    // Also when it appears between the look and the opening.
+    TempDir dir;
+    const auto file = settings::settingsPath(dir.path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    testsupport::Deadline deadline(std::chrono::seconds(10), "opening a FIFO");
+    EXPECT_EQ(platform::fileKind(file), platform::FileKind::Other);
+    EXPECT_FALSE(platform::File::openForReading(file).has_value());
+    EXPECT_EQ(ioCode([&] { platform::replaceFile(file, "x"); }), 5);
+    EXPECT_EQ(platform::fileKind(file), platform::FileKind::Other);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
 }

@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/Sshfs.h"
 
 #include <QAction>
@@ -19,7 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace testsupport;
@@ -269,6 +281,158 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
     EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 19.");
     window.close();
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+namespace {
+
+std::set<std::string> namesIn(const std::filesystem::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Takes every free block of the filesystem holding dir.
+void fillUp(const std::filesystem::path& dir)
+{
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(dir.c_str(), &vfs), 0);
+    const off_t free = static_cast<off_t>(vfs.f_bavail) * static_cast<off_t>(vfs.f_frsize);
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    if (free > (8 << 20))
+        ::fallocate(fd, 0, 0, free - (8 << 20));  // the bulk without writing it
+    ::lseek(fd, 0, SEEK_END);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0)
+        ;
+    ::close(fd);
+}
+
+// A unix socket named p, left behind with nobody listening.
+bool makeSocket(const std::filesystem::path& p)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (p.native().size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, p.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
+} // namespace
+
+TEST(MainWindow, AFailedWriteAtCloseKeepsThePreviousSettings)
+{
+    // Emptying the old file frees no block while a reflinked copy shares it,
+    // so on a volume filled after start-up the new content finds no room.
+    LoopMount mount("xfs", 300);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const auto file = settings::settingsPath(mount.mountPoint());
+    const std::string before = "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n";
+    writeBytes(file, before);
+
+    BoxAnswerer boxes;
+    app::Environment env;
+    env.settingsFolder = mount.mountPoint();
+    env.title = QStringLiteral("Mokran");
+    env.dialogRunner = boxes.runner();
+    TForm1 window(std::move(env));
+    window.show();
+    ASSERT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(run("cp --reflink=always " + shellQuoted(file) + " " + shellQuoted(mount.mountPoint() / "copy")), 0);
+    fillUp(mount.mountPoint());
+
+    window.findChild<QAction*>("French1")->trigger();
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);  // the program still ends
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 112.");
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(namesIn(mount.mountPoint()), (std::set<std::string>{"MOKRAN.cfg", "copy", "filler"}));
+}
+
+TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path& file, const fs::path& dir)> make;
+        bool folder;  // counts as no file: start-up tries to write it and fails
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& file, const fs::path&) { return ::mkfifo(file.c_str(), 0644) == 0; }, false},
+        {"a character device like /dev/null",
+         [](const fs::path& file, const fs::path&) {
+             return ::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         false},
+        {"a block device with no driver",  // major 240: local use, nothing behind it
+         [](const fs::path& file, const fs::path&) {
+             return ::mknod(file.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+         },
+         false},
+        {"a link to /dev/zero",
+         [](const fs::path& file, const fs::path&) { return ::symlink("/dev/zero", file.c_str()) == 0; }, false},
+        {"a unix socket", [](const fs::path& file, const fs::path&) { return makeSocket(file); }, false},
+        {"a link to a FIFO",
+         [](const fs::path& file, const fs::path& dir) {
+             return ::mkfifo((dir / "pipe").c_str(), 0644) == 0 && ::symlink("pipe", file.c_str()) == 0;
+         },
+         false},
+        {"a link to a folder",
+         [](const fs::path& file, const fs::path& dir) {
+             return fs::create_directory(dir / "sub") && ::symlink("sub", file.c_str()) == 0;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppFixture f;
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        const fs::path dir = f.settingsDir.path();
+        const fs::path file = settings::settingsPath(dir);
+        if (!c.make(file, dir)) {
+            std::cout << "cannot make " << c.what << " here: " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const auto names = namesIn(dir);
+        const auto kind = fs::symlink_status(file).type();
+        {
+            Deadline deadline(std::chrono::seconds(30), std::string("start-up with ") + c.what);
+            f.start();
+        }
+        if (c.folder) {
+            ASSERT_EQ(f.boxes.shown.size(), 1u);
+            EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+            EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 0);
+        } else {
+            EXPECT_TRUE(f.boxes.shown.empty());
+            expectLanguage(f, text::French);
+            EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 1);
+        }
+        f.boxes.shown.clear();
+        {
+            Deadline deadline(std::chrono::seconds(30), std::string("closing with ") + c.what);
+            f.window().close();
+        }
+        EXPECT_FALSE(f.window().isVisible());
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+        EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(namesIn(dir), names);
+        EXPECT_EQ(fs::symlink_status(file).type(), kind);
+        if (c.folder)
+            EXPECT_TRUE(fs::is_empty(dir / "sub"));
+    }
 }
 
 TEST(AboutBox, ShowsTheLanguageInForceEachTime)
