@@ -179,6 +179,8 @@ TEST(SettingsFiles, AnotherCopyHoldingTheFileIsASharingViolation)
         ASSERT_EQ(::flock(fd, lock), 0);
         if (lock == LOCK_EX)
             EXPECT_EQ(ioCode([&] { settings::readLanguage(dir.path()); }), 32);
+        else
+            EXPECT_EQ(settings::readLanguage(dir.path()), text::English);  // two may read at once
         EXPECT_EQ(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }), 32);
         EXPECT_EQ(readBytes(file), settings::settingsBytes(text::English));
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
