@@ -1,31 +1,53 @@
 #include "app/Artwork.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace app {
 
+namespace {
+
+QSize inPixels(QSize size, qreal devicePixelRatio)
+{
+    return (QSizeF(size) * devicePixelRatio).toSize();
+}
+
+} // namespace
+
 QPixmap artwork(const QString& resource, QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const auto* gui = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    return artwork(resource, size, gui ? gui->devicePixelRatio() : 1.0);
+}
+
+QPixmap artwork(const QString& resource, QSize size, qreal devicePixelRatio)
+{
+    QImage image(inPixels(size, devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(resource);
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
     return QPixmap::fromImage(image);
 }
 
 void ImageList::add(const QPixmap& picture)
 {
-    // A picture smaller than the list is padded with black, as an unmasked copy would be.
-    QImage tile(size_, QImage::Format_RGB32);
+    // Cut and padded in the picture's own pixels; a picture smaller than the
+    // list is padded with black, as an unmasked copy would be.
+    const qreal ratio = picture.devicePixelRatio();
+    QImage source = picture.toImage();
+    source.setDevicePixelRatio(1.0);
+    QImage tile(inPixels(size_, ratio), QImage::Format_RGB32);
     tile.fill(Qt::black);
     QPainter painter(&tile);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(QPoint(0, 0), picture, QRect(QPoint(0, 0), size_));
+    painter.drawImage(QPoint(0, 0), source, QRect(QPoint(0, 0), tile.size()));
     painter.end();
+    tile.setDevicePixelRatio(ratio);
     images_.push_back(QPixmap::fromImage(tile));
 }
 

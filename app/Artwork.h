@@ -8,11 +8,16 @@
 
 namespace app {
 
-// One of the program's pictures (":/fixed-drive.svg", ...) drawn at size.
+// One of the program's pictures (":/fixed-drive.svg", ...) drawn at size, in
+// pixels of the screens' highest device pixel ratio, so that it stays sharp on
+// a scaled screen. The pixmap carries that ratio: its size in the interface
+// is size.
 QPixmap artwork(const QString& resource, QSize size);
+QPixmap artwork(const QString& resource, QSize size, qreal devicePixelRatio);
 
 // Images of one size. A picture is added as one image cut from its top-left
-// corner, without a mask: it is drawn as an opaque tile.
+// corner, without a mask: it is drawn as an opaque tile. An image keeps the
+// device pixel ratio of its picture.
 class ImageList {
 public:
     explicit ImageList(QSize size) : size_(size) {}

@@ -2,23 +2,60 @@
 
 #include "platform/Files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+
+namespace fs = std::filesystem;
 
 namespace app {
 
 Environment systemEnvironment()
 {
     Environment env;
-    const std::filesystem::path exe = platform::executablePath();
-    env.settingsFolder = exe.parent_path();
+    const fs::path exe = platform::executablePath();
+    // MOKRAN_INSTALLED_BINDIR: the folder the build installs the program to.
+    env.settingsFolder = runsInstalled(exe, MOKRAN_INSTALLED_BINDIR) ? userConfigFolder(exe.filename())
+                                                                    : exe.parent_path();
     env.title = applicationTitle(exe);
     env.readDrives = &platform::systemDrives;
     std::error_code ec;
-    env.workingDirectory = std::filesystem::current_path(ec);
+    env.workingDirectory = fs::current_path(ec);
     return env;
 }
 
-QString applicationTitle(const std::filesystem::path& executable)
+bool runsInstalled(const fs::path& executable, const fs::path& installedFolder)
+{
+    if (installedFolder.empty())
+        return false;
+    // The system names the executable by its real path; the configured folder
+    // may be reached through a link (/bin on a merged /usr).
+    std::error_code ec;
+    const fs::path installed = fs::weakly_canonical(installedFolder, ec);
+    return !ec && executable.parent_path() == installed;
+}
+
+fs::path userConfigFolder(const fs::path& program)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The base-directory rules say a relative XDG_CONFIG_HOME is to be ignored;
+    // Qt before 6.5 hands it on as it is, which would tie the file to the
+    // current directory.
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    const fs::path folder = fs::path(QFile::encodeName(base).toStdString()) / program;
+
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        std::error_code ec;
+        if (fs::create_directory(made, ec))
+            fs::permissions(made, fs::perms::owner_all, ec);
+    }
+    return folder;
+}
+
+QString applicationTitle(const fs::path& executable)
 {
     QString name = QFile::decodeName(executable.filename().native().c_str());
     const qsizetype dot = name.indexOf(u'.');

@@ -21,9 +21,22 @@ struct Environment {
     Dialogs::Runner dialogRunner;           // empty: the boxes run themselves
 };
 
-// The environment of the running program: the executable's folder and name,
-// the system's drives and the current directory.
+// The environment of the running program: the settings folder (see
+// runsInstalled), the executable's name, the system's drives and the current
+// directory.
 Environment systemEnvironment();
+
+// True when the executable runs from installedFolder, the folder the build
+// installs the program to (fixed when it was configured; empty: none). An
+// installed copy keeps its settings in the user's configuration folder; a copy
+// anywhere else (its build folder, a package unpacked elsewhere) beside itself.
+bool runsInstalled(const std::filesystem::path& executable, const std::filesystem::path& installedFolder);
+
+// The user's configuration folder of a program, as QStandardPaths names it:
+// $XDG_CONFIG_HOME/<program>, or ~/.config/<program> when that variable is
+// missing, empty or relative. Missing folders are made (private to the user);
+// when that fails, writing the settings file there reports why.
+std::filesystem::path userConfigFolder(const std::filesystem::path& program);
 
 // The executable's file name without its folder and without anything from its
 // first "." on, capitalised: "MOKRAN.EXE" and "mokran" both give "Mokran".

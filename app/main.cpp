@@ -7,6 +7,11 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The desktop entry's name, so the window belongs to its launcher: it
+    // becomes the Wayland app id and the X11 desktop-file hint. The entry names
+    // the application by its title; Qt's display name is left unset, since Qt
+    // would append it to every window caption.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MOKRAN_APP_ID));
     TForm1 Form1(app::systemEnvironment());
     TOKBottomDlg OKBottomDlg;
     Form1.setAboutBox(&OKBottomDlg);

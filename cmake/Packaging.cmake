@@ -1,0 +1,121 @@
+# Installing the program as a desktop application, and its Debian package:
+#   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+#   cmake --build build-package && cpack --config build-package/CPackConfig.cmake
+# (scripts/package.sh does this). Included at the end of the top CMakeLists.txt.
+
+include(GNUInstallDirs)
+
+# The application id: the maker's address as a reversed domain name, then the
+# program's name ("www.example.org" gives "org.example.mokran"). It names the
+# desktop entry, the icon and the AppStream metadata, and the program tells it
+# to the desktop, which matches the window to its launcher by it.
+function(mokran_application_id address program result)
+    string(TOLOWER "${address}" host)
+    string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" host "${host}")  # scheme
+    string(REGEX REPLACE "[/:?#].*$" "" host "${host}")               # port, path
+    string(REGEX REPLACE "^www\\." "" host "${host}")
+    string(REGEX REPLACE "[^a-z0-9.]" "_" host "${host}")
+    string(REPLACE "." ";" labels "${host}")
+    list(REMOVE_ITEM labels "")
+    list(REVERSE labels)
+    # Parts of the id may not start with a digit.
+    list(TRANSFORM labels REPLACE "^([0-9])" "_\\1")
+    list(APPEND labels "${program}")
+    list(JOIN labels "." id)
+    set(${result} "${id}" PARENT_SCOPE)
+endfunction()
+
+mokran_application_id("${MOKRAN_MAKER_ADDRESS}" mokran mokran_default_app_id)
+set(MOKRAN_APP_ID "${mokran_default_app_id}" CACHE STRING
+    "Application id in reverse-DNS form: desktop entry, icon and AppStream names (default from MOKRAN_MAKER_ADDRESS)")
+if(NOT MOKRAN_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$")
+    message(FATAL_ERROR "MOKRAN_APP_ID \"${MOKRAN_APP_ID}\" is not a reverse-DNS id like org.example.mokran")
+endif()
+string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" mokran_maker_host "${MOKRAN_MAKER_ADDRESS}")
+string(REGEX REPLACE "/.*$" "" mokran_maker_host "${mokran_maker_host}")
+string(REGEX REPLACE "^www\\." "" mokran_maker_domain "${mokran_maker_host}")
+set(MOKRAN_HOMEPAGE "https://${mokran_maker_host}/" CACHE STRING
+    "Home page named in the package and the AppStream metadata")
+set(MOKRAN_SCREENSHOT_URL "${MOKRAN_HOMEPAGE}screenshot.png" CACHE STRING
+    "Where docs/screenshot.png is published, for the AppStream metadata")
+set(MOKRAN_PACKAGE_MAINTAINER "Quazel Directory Creator <mokran@${mokran_maker_domain}>" CACHE STRING
+    "Maintainer of the Debian package: Name <address>")
+set(MOKRAN_LICENSE "LicenseRef-proprietary" CACHE STRING
+    "SPDX license of the program, for the AppStream metadata")
+set(mokran_release_date "2026-12-15")
+set(mokran_release_date_rfc2822 "Tue, 15 Dec 2026 00:00:00 +0000")
+
+# The program tells the desktop its id, and keeps its settings in the user's
+# configuration folder when it runs from the folder it is installed to.
+target_compile_definitions(mokran PRIVATE MOKRAN_APP_ID="${MOKRAN_APP_ID}")
+target_compile_definitions(mokran_core PRIVATE MOKRAN_INSTALLED_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+
+# Desktop entry, AppStream metadata, man page, changelog and icons.
+set(mokran_packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(mokran_generated ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+configure_file(${mokran_packaging}/mokran.desktop.in ${mokran_generated}/${MOKRAN_APP_ID}.desktop @ONLY)
+configure_file(${mokran_packaging}/mokran.metainfo.xml.in ${mokran_generated}/${MOKRAN_APP_ID}.metainfo.xml @ONLY)
+configure_file(${mokran_packaging}/mokran.1.in ${mokran_generated}/mokran.1 @ONLY)
+configure_file(${mokran_packaging}/changelog.in ${mokran_generated}/changelog @ONLY)
+
+find_program(MOKRAN_GZIP gzip REQUIRED)
+set(mokran_gzipped)
+foreach(name mokran.1 changelog)
+    add_custom_command(OUTPUT ${mokran_generated}/${name}.gz
+        COMMAND ${MOKRAN_GZIP} -9 -n -c ${mokran_generated}/${name} > ${mokran_generated}/${name}.gz
+        DEPENDS ${mokran_generated}/${name}
+        COMMENT "Compressing ${name}")
+    list(APPEND mokran_gzipped ${mokran_generated}/${name}.gz)
+endforeach()
+
+set(mokran_icon ${CMAKE_CURRENT_SOURCE_DIR}/resources/mokran.svg)
+set(mokran_icon_sizes 16 22 24 32 48 64 128 256)
+add_executable(mokran_render_icon ${mokran_packaging}/render-icon.cpp)
+target_link_libraries(mokran_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+set(mokran_pngs)
+foreach(size IN LISTS mokran_icon_sizes)
+    set(png ${mokran_generated}/icons/${size}x${size}/${MOKRAN_APP_ID}.png)
+    add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${mokran_generated}/icons/${size}x${size}
+        COMMAND mokran_render_icon ${mokran_icon} ${size} ${png}
+        DEPENDS mokran_render_icon ${mokran_icon}
+        COMMENT "Rendering the icon at ${size}x${size}")
+    list(APPEND mokran_pngs ${png})
+endforeach()
+add_custom_target(mokran_packaging_files ALL DEPENDS ${mokran_gzipped} ${mokran_pngs})
+
+install(TARGETS mokran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${mokran_generated}/${MOKRAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${mokran_generated}/${MOKRAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${mokran_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${MOKRAN_APP_ID}.svg)
+foreach(size IN LISTS mokran_icon_sizes)
+    install(FILES ${mokran_generated}/icons/${size}x${size}/${MOKRAN_APP_ID}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${mokran_generated}/mokran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${mokran_generated}/changelog.gz ${mokran_packaging}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mokran)
+
+# The Debian package. Library dependencies come from dpkg-shlibdeps; what it
+# cannot see is named here: Qt's Wayland platform plugin, loaded at run time.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mokran)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${mokran_maker_host}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "creates a fixed layout of folders in the root of a drive")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quazel Directory Creator is a small bilingual (French/English) desktop tool. Its window shows the machine's fixed and network drives and the top-level folders of the drive selected; one command creates, in that drive's root, every missing folder of up to three sets: SONG, D1 to D7 and IN; U1 to U9; and F001 up to at most F255. Nothing is ever deleted, moved or changed.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MOKRAN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MOKRAN_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+# The window asks for Arial; these fonts have its metrics.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
