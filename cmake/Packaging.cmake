@@ -104,8 +104,12 @@ set(CPACK_PACKAGE_NAME mokran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${mokran_maker_host}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "creates a fixed layout of folders in the root of a drive")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quazel Directory Creator is a small bilingual (French/English) desktop tool. Its window shows the machine's fixed and network drives and the top-level folders of the drive selected; one command creates, in that drive's root, every missing folder of up to three sets: SONG, D1 to D7 and IN; U1 to U9; and F001 up to at most F255. Nothing is ever deleted, moved or changed.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Quazel Directory Creator is a small bilingual (French/English) desktop tool."
+    "Its window shows the machine's fixed and network drives and the top-level"
+    "folders of the drive selected; one command creates, in that drive's root,"
+    "every missing folder of up to three sets: SONG, D1 to D7 and IN; U1 to U9;"
+    "and F001 up to at most F255. Nothing is ever deleted, moved or changed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -12,10 +12,17 @@ packages=(
     e2fsprogs xfsprogs btrfs-progs util-linux mount ntfs-3g sshfs openssh-server openssh-client
     # The settings reader's fuzz target.
     clang libclang-rt-14-dev
+    # The Debian package (dpkg-shlibdeps finds its dependencies), its checks,
+    # and the program under a Wayland compositor and an X server.
+    dpkg-dev lintian desktop-file-utils appstream man-db
+    weston qt6-wayland xvfb x11-utils
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libicu-dev libgl-dev libxkbcommon-dev
               fonts-liberation2 libgtest-dev)
+elif [ "${1:-}" = "--package" ]; then
+    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libicu-dev libgl-dev libxkbcommon-dev
+              libgtest-dev dpkg-dev)
 fi
 
 missing=()

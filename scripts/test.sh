@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and its tests, runs every test
-# (headless) and a short fuzzing run of the settings reader.
-# Several tests mount filesystem images, so they need root (sudo).
+# (headless, and under a Wayland compositor and an X server of their own), a
+# short fuzzing run of the settings reader, and the Debian package's test
+# (built, checked, installed, run, removed).
+# Several tests mount filesystem images and the package is installed, so they
+# need root (sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,4 +22,6 @@ cmake --build build-fuzz -j"$(nproc)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$corpus"
+
+$sudo scripts/package-test.sh build-test/tests/probe
 echo "All tests passed."
