@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -19,6 +20,8 @@ struct Environment {
     std::function<std::vector<platform::Drive>()> readDrives;
     std::filesystem::path workingDirectory; // its drive is listed first
     Dialogs::Runner dialogRunner;           // empty: the boxes run themselves
+    // How long a drive may take to answer before the window gives up on it.
+    std::chrono::milliseconds driveTimeLimit{8000};
 };
 
 // The environment of the running program: the settings folder (see

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "ui_Main.h"
 
+#include "app/BusyWait.h"
 #include "app/Dialog1.h"
 #include "create/CreationRun.h"
 #include "drives/DriveList.h"
@@ -20,12 +21,14 @@ text::LanguageId Language = text::English;
 
 namespace {
 
-char driveOfWorkingDirectory(const std::vector<platform::Drive>& drives,
-                             const std::filesystem::path& workingDirectory)
+char driveOfWorkingDirectory(const drives::DriveTable& drives, const std::filesystem::path& workingDirectory)
 {
-    const platform::Drive* drive = drives::driveContaining(drives, workingDirectory);
+    const platform::Drive* drive = drives.containing(workingDirectory);
     return drive ? drive->letter : 'c';
 }
+
+// The drive list keeps each entry's drive letter here.
+constexpr int LetterRole = Qt::UserRole;
 
 } // namespace
 
@@ -63,12 +66,29 @@ QString TForm1::statusText() const
 template <class Handler>
 void TForm1::Guarded(Handler&& handler) noexcept
 {
+    ++handlerDepth_;
     try {
         handler();
     } catch (const std::exception& failure) {
         dialogs_.error(this, environment_.title, QString::fromUtf8(failure.what()));
     } catch (...) {
         dialogs_.error(this, environment_.title, QStringLiteral("Erreur inconnue"));
+    }
+    if (--handlerDepth_ == 0)
+        RunDeferred();
+}
+
+// What the window system asked for while a handler waited on a drive runs
+// once that handler is over.
+void TForm1::RunDeferred()
+{
+    if (activationPending_) {
+        activationPending_ = false;
+        Guarded([this] { FormActivate(); });
+    }
+    if (closeRequested_) {
+        closeRequested_ = false;
+        close();
     }
 }
 
@@ -166,9 +186,10 @@ void TForm1::LoadImageLists()
 
 void TForm1::BuildDriveList()
 {
-    for (const drives::DriveListEntry& entry : drives::driveListEntries(DriveComboBox1)) {
+    for (const drives::DriveListEntry& entry : drives::driveListEntries(DriveComboBox1.drives())) {
         auto* item = new QListWidgetItem(QIcon(ImageList1.image(entry.image)), entry.caption);
         item->setToolTip(entry.tooltip);
+        item->setData(LetterRole, QChar::fromLatin1(entry.letter));
         ui->ListView1->addItem(item);
     }
 }
@@ -232,6 +253,13 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A handler waiting on a drive ends first (within its time limit); the
+    // window closes right after it.
+    if (handlerDepth_ > 0) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
     // Whatever way the window is closed, the settings are written once, and a
     // failure to write them is shown without keeping the program open.
     if (!closed_) {
@@ -247,14 +275,18 @@ bool TForm1::event(QEvent* event)
     // dialog, the About box or another program reads nothing again.
     if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
         activatedOnce_ = true;
-        Guarded([this] { FormActivate(); });
+        if (handlerDepth_ > 0)
+            activationPending_ = true;
+        else
+            Guarded([this] { FormActivate(); });
     }
     return QMainWindow::event(event);
 }
 
 void TForm1::FormActivate()
 {
-    DirectoryListBox1.reread();
+    const app::BusyWait wait(environment_.driveTimeLimit);
+    DirectoryListBox1.reread(wait.waiting());
 }
 
 void TForm1::SpeedButton2Click()
@@ -273,6 +305,14 @@ void TForm1::about1Click()
 void TForm1::WriteStatus(const QString& text)
 {
     statusText_->setText(text);
+}
+
+// The letter of the selected drive, in the case of its caption's first
+// character (the two are the same by construction).
+char TForm1::SelectedLetter() const
+{
+    const QListWidgetItem* item = ui->ListView1->item(SelectedDrive);
+    return item ? item->data(LetterRole).toChar().toLatin1() : '\0';
 }
 
 void TForm1::FillFolderTree()
@@ -303,11 +343,9 @@ void TForm1::ListView1SelectItem(QListWidgetItem* item, bool selected)
             return;
         }
         SelectedDrive = ui->ListView1->row(item);
-        const QString caption = item->text();
-        WriteStatus(caption);
-        if (caption.isEmpty())
-            return;
-        DirectoryListBox1.pointAt(caption.at(0).toLatin1());
+        WriteStatus(item->text());
+        const app::BusyWait wait(environment_.driveTimeLimit);
+        DirectoryListBox1.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
         FillFolderTree();
     });
 }
@@ -338,38 +376,31 @@ void TForm1::SpeedButton1Click()
         if (!dialogs_.confirm(this, Text(Table::ConfirmQuestion, 1)))
             return;
 
-        // Only the caption's first character is used: it picks the drive in
-        // the table, and the table alone says where that drive lives.
-        const QString caption = ui->ListView1->item(SelectedDrive)->text();
-        const char letter = caption.isEmpty() ? '\0' : caption.at(0).toLatin1();
-        const platform::Drive* drive = drives::driveOfLetter(DriveComboBox1, letter);
+        const char letter = SelectedLetter();
+        const platform::Drive* drive = DriveComboBox1.ofLetter(letter);
         if (drive == nullptr)
             throw platform::IoError(platform::IoCode::NoSuchDrive);
-        // Nothing is painted before the run ends, so only the last folder's
-        // status is ever seen: it is kept and written once, also when the run
-        // stops at a folder that cannot be made.
-        std::string lastStatus;
-        create::FolderMaker maker(letter, drive->root, Language,
-                                        [&lastStatus](const std::string& status) { lastStatus = status; });
-        try {
-            if (ui->CheckBox1->isChecked())
-                maker.makeAll(text::DefaultDirs);
-            if (ui->CheckBox2->isChecked())
-                maker.makeAll(text::UserDirs);
-            if (ui->CheckBox3->isChecked()) {
-                QComboBox* numbers = ui->ComboBox2;
-                const int last = numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
-                for (int k = 0; k <= last; ++k)
-                    maker.make(numbers->itemText(k).toStdString());
-            }
-        } catch (...) {
-            if (!lastStatus.empty())
-                WriteStatus(QString::fromStdString(lastStatus));
-            throw;
-        }
+        // Nothing else can happen while the run goes on (no input is taken),
+        // so the check boxes and the number list read now are as at their turn.
+        QComboBox* numbers = ui->ComboBox2;
+        const int lastF = !ui->CheckBox3->isChecked() || numbers->lineEdit()->isModified() ? -1
+                                                                                          : numbers->currentIndex();
+        std::vector<std::string> names =
+            create::chosenFolders(ui->CheckBox1->isChecked(), ui->CheckBox2->isChecked(), lastF);
+        create::RunResult result = [&] {
+            const app::BusyWait wait(environment_.driveTimeLimit);
+            return DriveComboBox1.call(*drive, create::CreationJob{*drive, std::move(names)}, wait.waiting());
+        }();
+        // Nothing is painted during a run, so only the last folder's status
+        // is ever seen: it is written once, also when a folder failed.
+        if (!result.made.empty())
+            WriteStatus(QString::fromStdString(create::statusText(letter, result.made.back(), Language)));
+        if (!result.failed.empty())
+            throw create::createError(letter, result.failed, Language);
 
         WriteStatus(Text(Table::StatusMessages, 2));
-        DirectoryListBox1.reread();
+        // The tree shows the drive the run worked on, read by the run itself.
+        DirectoryListBox1.show(letter, std::move(result.rootFolders));
         FillFolderTree();
         dialogs_.information(this, Text(Table::StatusMessages, 2));
     });

@@ -4,8 +4,8 @@
 #include "app/Dialogs.h"
 #include "app/Environment.h"
 #include "app/Language.h"
+#include "drives/DriveTable.h"
 #include "drives/FolderListing.h"
-#include "platform/Drives.h"
 #include "text/Text.h"
 
 #include <QMainWindow>
@@ -68,19 +68,21 @@ private:
     void ConnectHandlers();
     void ListView1SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void WriteStatus(const QString& text);
+    char SelectedLetter() const;
     QString Text(text::Table table, int item) const;
 
     // Runs a handler; a failure ends it there and is shown in the error box.
     template <class Handler>
     void Guarded(Handler&& handler) noexcept;
+    void RunDeferred();
 
     std::unique_ptr<Ui::TForm1> ui;
     app::Environment environment_;
     app::Dialogs dialogs_;
     QLabel* statusText_ = nullptr;            // owned by the status bar
     drives::FolderTreeModel* folderModel_;    // owned by the window
-    std::vector<platform::Drive> DriveComboBox1;  // the machine's drives, read once
-    drives::FolderListing DirectoryListBox1;
+    drives::DriveTable DriveComboBox1;        // the machine's drives, read once; the one drive table
+    drives::FolderListing DirectoryListBox1;  // the listed drive's root folders, read when asked
     QPixmap Image1, Image2, Image3;
     app::ImageList ImageList1{QSize(96, 96)};
     app::ImageList ImageList2{QSize(36, 37)};
@@ -88,4 +90,7 @@ private:
     int SelectedDrive = -1;
     bool activatedOnce_ = false;
     bool closed_ = false;
+    int handlerDepth_ = 0;          // handlers running now (nested through a selection change)
+    bool closeRequested_ = false;   // a close that came while a handler waited on a drive
+    bool activationPending_ = false; // the first activation came while a handler waited
 };

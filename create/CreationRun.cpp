@@ -1,7 +1,9 @@
 #include "create/CreationRun.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 namespace create {
 
@@ -17,36 +19,80 @@ std::vector<std::string> fSeriesNames()
     return names;
 }
 
-FolderMaker::FolderMaker(char letter, const std::filesystem::path& root, text::LanguageId language,
-                         Report report)
-    : letter_(letter), root_(root), language_(language), report_(std::move(report))
+std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF)
 {
+    std::vector<std::string> names;
+    if (firstSet)
+        names.insert(names.end(), text::DefaultDirs.begin(), text::DefaultDirs.end());
+    if (secondSet)
+        names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
+    if (lastF >= 0) {
+        std::vector<std::string> series = fSeriesNames();
+        series.resize(std::min<std::size_t>(series.size(), static_cast<std::size_t>(lastF) + 1));
+        names.insert(names.end(), std::make_move_iterator(series.begin()), std::make_move_iterator(series.end()));
+    }
+    return names;
 }
 
-std::string FolderMaker::shownPath(std::string_view name) const
+RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names,
+                      platform::Progress& progress)
 {
-    std::string shown(1, letter_);
+    RunResult result;
+    for (const std::string& name : names) {
+        const platform::FolderResult r = root.makeFolder(name);
+        progress.step();
+        if (r.outcome == platform::FolderOutcome::Failed) {
+            result.failed = name;
+            result.failure = r.code;
+            return result;
+        }
+        if (r.outcome == platform::FolderOutcome::Made)
+            result.made.push_back(name);
+    }
+    return result;
+}
+
+RunResult CreationJob::operator()(platform::Progress& progress) const
+{
+    std::optional<platform::FolderRoot> root;
+    try {
+        root.emplace(platform::openDriveRoot(drive));
+    } catch (const platform::IoError& e) {
+        // Not the drive any more: nothing is made anywhere, and the box says so.
+        if (e.code() == platform::IoCode::NoSuchDrive)
+            throw;
+        // Otherwise the first folder cannot be made (and with none to make,
+        // the root reads as empty, as any unreadable root does).
+        RunResult result;
+        if (!names.empty()) {
+            result.failed = names.front();
+            result.failure = e.code();
+        }
+        return result;
+    }
+    RunResult result = makeFolders(*root, names, progress);
+    if (result.failed.empty())
+        result.rootFolders = root->visibleSubfolders();
+    return result;
+}
+
+std::string shownPath(char letter, std::string_view name)
+{
+    std::string shown(1, letter);
     shown += ":\\";
     shown += name;
     return shown;
 }
 
-void FolderMaker::make(std::string_view name)
+std::string statusText(char letter, std::string_view name, text::LanguageId language)
 {
-    const std::string leaf(name);
-    if (root_.hasFolder(leaf))
-        return;
-    const int err = root_.makeFolder(leaf);
-    // Something of that name may have appeared since the look: a folder made
-    // meanwhile by another program is as good as one that was there.
-    if (err == EEXIST && root_.hasFolderNow(leaf))
-        return;
-    if (err != 0) {
-        throw CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language_, 1)) +
-                          shownPath(name));
-    }
-    if (report_)
-        report_(std::string(text::lookup(text::Table::StatusMessages, language_, 1)) + shownPath(name));
+    return std::string(text::lookup(text::Table::StatusMessages, language, 1)) + shownPath(letter, name);
+}
+
+CreateError createError(char letter, std::string_view name, text::LanguageId language)
+{
+    return CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language, 1)) +
+                       shownPath(letter, name));
 }
 
 } // namespace create

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Drives.h"
 #include "platform/Folders.h"
+#include "platform/TimeLimit.h"
 #include "text/Text.h"
 
-#include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,36 +23,43 @@ inline constexpr int FSeriesLast = 255;
 // "F001" ... "F255": F and the number with at least three digits.
 std::vector<std::string> fSeriesNames();
 
-// Makes the missing folders of a run in the root of one drive. Folders are
-// only ever created: one that exists is passed over, nothing is changed.
-class FolderMaker {
-public:
-    // Called with the status text of each folder made.
-    using Report = std::function<void(const std::string& statusText)>;
+// The folders of a run, in creation order: the first set, the second set,
+// then F001 up to the F-series entry lastF (0 for F001; -1 for none).
+std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF);
 
-    // letter: the drive letter as shown, in its own case; root: where that
-    // drive's folders live.
-    FolderMaker(char letter, const std::filesystem::path& root, text::LanguageId language, Report report);
-
-    // Makes folder name unless it exists. Throws CreateError when it cannot
-    // be made; what was made before stays.
-    void make(std::string_view name);
-
-    template <class Names>
-    void makeAll(const Names& names)
-    {
-        for (const auto& name : names)
-            make(name);
-    }
-
-    // "c:\SONG": the drive letter, ":\" and the name.
-    std::string shownPath(std::string_view name) const;
-
-private:
-    char letter_;
-    platform::FolderRoot root_;
-    text::LanguageId language_;
-    Report report_;
+// What a run did in a drive's root.
+struct RunResult {
+    std::vector<std::string> made;          // the folders made, in order
+    std::string failed;                     // the folder that could not be made; empty when none failed
+    platform::IoCode failure = platform::IoCode::None;  // why it could not
+    std::vector<std::string> rootFolders;   // the root's visible folders at the end (not read after a failure)
 };
+
+// Makes the missing folders among names in root, in order, each looked at
+// in its turn; stops at the first that cannot be made. Folders are only
+// ever created: one that exists is passed over, nothing is changed. Steps
+// progress once per folder.
+RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names,
+                      platform::Progress& progress);
+
+// The whole run on one drive, as work for the drive's lane: opens the
+// drive's root (throwing IoError NoSuchDrive when it is not that drive any
+// more), makes the folders, then reads the root for the folder tree. A root
+// that cannot be entered counts as the first folder failing.
+struct CreationJob {
+    platform::Drive drive;
+    std::vector<std::string> names;
+
+    RunResult operator()(platform::Progress& progress) const;
+};
+
+// "c:\SONG": the drive letter as shown, ":\" and the name.
+std::string shownPath(char letter, std::string_view name);
+
+// "Creation of directory c:\SONG" / "Création du répertoire c:\SONG".
+std::string statusText(char letter, std::string_view name, text::LanguageId language);
+
+// The failure of a folder, in the words of the error box.
+CreateError createError(char letter, std::string_view name, text::LanguageId language);
 
 } // namespace create

@@ -2,9 +2,41 @@
 
 #include <QFile>
 
-#include <cctype>
-
 namespace drives {
+
+namespace {
+
+QString fromUtf8(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+QString driveCaption(const platform::Drive& drive)
+{
+    const QString prefix = QString(QChar::fromLatin1(drive.letter)) + u':';
+    switch (drive.kind) {
+    case platform::DriveKind::Fixed:
+    case platform::DriveKind::CdRom:
+    case platform::DriveKind::RamDisk:
+        return prefix + QStringLiteral(" [") + fromUtf8(drive.label).toLower() + u']';
+    case platform::DriveKind::Removable:
+        return prefix;
+    case platform::DriveKind::Remote: {
+        if (drive.remoteHost.empty())
+            return prefix + QStringLiteral(" []");
+        QString name = QStringLiteral(" \\\\") + fromUtf8(drive.remoteHost);
+        if (!drive.remoteShare.empty())
+            name += u'\\' + fromUtf8(drive.remoteShare);
+        return prefix + name.toLower();
+    }
+    case platform::DriveKind::Unknown:
+    case platform::DriveKind::NoRoot:
+        break;
+    }
+    return {};
+}
 
 std::vector<DriveListEntry> driveListEntries(const std::vector<platform::Drive>& drives)
 {
@@ -17,45 +49,12 @@ std::vector<DriveListEntry> driveListEntries(const std::vector<platform::Drive>&
             image = 0;
         else if (drive.kind == platform::DriveKind::Remote)
             image = 1;
-        if (image < 0 || drive.text.empty())
+        const QString caption = driveCaption(drive);
+        if (image < 0 || caption.isEmpty())
             continue;
-        entries.push_back({QString::fromStdString(drive.text), image,
-                           QFile::decodeName(drive.root.native().c_str())});
+        entries.push_back({caption, drive.letter, image, QFile::decodeName(drive.mountPoint.native().c_str())});
     }
     return entries;
-}
-
-const platform::Drive* driveContaining(const std::vector<platform::Drive>& drives,
-                                       const std::filesystem::path& path)
-{
-    const platform::Drive* best = nullptr;
-    std::size_t bestLength = 0;
-    const auto target = path.lexically_normal();
-    for (const platform::Drive& drive : drives) {
-        const auto root = drive.root.lexically_normal();
-        // Compare whole components, so /media/a is not taken for /media/ab.
-        auto r = root.begin();
-        auto t = target.begin();
-        std::size_t length = 0;
-        for (; r != root.end() && t != target.end() && *r == *t; ++r, ++t)
-            ++length;
-        const bool isPrefix = r == root.end() || (r->empty() && std::next(r) == root.end());
-        if (isPrefix && (best == nullptr || length > bestLength)) {
-            best = &drive;
-            bestLength = length;
-        }
-    }
-    return best;
-}
-
-const platform::Drive* driveOfLetter(const std::vector<platform::Drive>& drives, char letter)
-{
-    const int wanted = std::tolower(static_cast<unsigned char>(letter));
-    for (const platform::Drive& drive : drives) {
-        if (std::tolower(static_cast<unsigned char>(drive.letter)) == wanted)
-            return &drive;
-    }
-    return nullptr;
 }
 
 } // namespace drives

@@ -4,27 +4,25 @@
 
 #include <QString>
 
-#include <filesystem>
 #include <vector>
 
 namespace drives {
 
+// The drive's text: "c: [label]" (label in lower case) for fixed, optical and
+// RAM drives, "x: \\server\share" (lower case) for network drives ("x: []"
+// when the server cannot be told), "a:" for removable ones; empty for the
+// others, which get no text.
+QString driveCaption(const platform::Drive& drive);
+
 // An icon of the drive list: fixed drives show image 0, network drives image 1.
 struct DriveListEntry {
-    QString caption;   // the drive's text, whole
+    QString caption;   // the drive's text, whole; its first character is letter
+    char letter = 0;
     int image = 0;
     QString tooltip;   // where the drive is mounted
 };
 
 // The entries for the fixed and network drives, in the table's order.
 std::vector<DriveListEntry> driveListEntries(const std::vector<platform::Drive>& drives);
-
-// The drive whose root holds path (the longest root that is a prefix of it),
-// or nullptr.
-const platform::Drive* driveContaining(const std::vector<platform::Drive>& drives,
-                                       const std::filesystem::path& path);
-
-// The drive of a letter, ignoring case, or nullptr.
-const platform::Drive* driveOfLetter(const std::vector<platform::Drive>& drives, char letter);
 
 } // namespace drives

@@ -1,6 +1,5 @@
 #include "drives/FolderListing.h"
 
-#include "drives/DriveList.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
 
@@ -57,11 +56,22 @@ Collator openCollator(const QLocale& locale)
     return collator;
 }
 
-// The indices of the names to list, in listing order.
-std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
+// Whether two names that the collation finds equal are one folder listed
+// twice: they differ in letter case alone. Names that are not UTF-8 are
+// compared as stored, so two of them never merge for sharing a
+// replacement character.
+QString caseKey(const std::string& raw, const QString& decoded)
 {
-    const Collator collator = openCollator(collationLocale());
-    if (!collator) {
+    if (decoded.toUtf8() != QByteArray::fromRawData(raw.data(), static_cast<qsizetype>(raw.size())))
+        return QStringLiteral("\x01") + QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+    return QStringLiteral("\x02") + decoded.toCaseFolded();
+}
+
+// The indices of the names to list, in listing order.
+std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std::string>& raw,
+                                      const std::vector<QString>& names)
+{
+    if (collator == nullptr) {
         // Without a collation the names are still all shown, as enumerated.
         std::vector<std::size_t> asRead(names.size());
         std::iota(asRead.begin(), asRead.end(), std::size_t(0));
@@ -84,11 +94,11 @@ std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
         const std::size_t offset = keys.size();
         int32_t room = 16 + 4 * length;
         keys.resize(offset + std::size_t(room));
-        int32_t size = ucol_getSortKey(collator.get(), text, length, keys.data() + offset, room);
+        int32_t size = ucol_getSortKey(collator, text, length, keys.data() + offset, room);
         if (size > room) {
             room = size;
             keys.resize(offset + std::size_t(room));
-            size = ucol_getSortKey(collator.get(), text, length, keys.data() + offset, room);
+            size = ucol_getSortKey(collator, text, length, keys.data() + offset, room);
         }
         keys.resize(offset + std::size_t(size));
         std::uint64_t prefix = 0;
@@ -110,57 +120,47 @@ std::vector<std::size_t> listingOrder(const std::vector<QString>& names)
 
     std::vector<std::size_t> order;
     order.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i == 0 || compare(items[i - 1], items[i]) != 0)
+    std::vector<QString> runKeys;
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t end = i + 1;
+        while (end < items.size() && compare(items[i], items[end]) == 0)
+            ++end;
+        if (end == i + 1) {
             order.push_back(items[i].index);
+        } else {
+            // Rare: names the collation cannot tell apart. Only those that
+            // differ in case alone are one folder.
+            runKeys.clear();
+            for (std::size_t k = i; k < end; ++k) {
+                const std::size_t n = items[k].index;
+                QString key = caseKey(raw[n], names[n]);
+                if (std::find(runKeys.begin(), runKeys.end(), key) == runKeys.end()) {
+                    runKeys.push_back(std::move(key));
+                    order.push_back(n);
+                }
+            }
+        }
+        i = end;
     }
     return order;
 }
 
-
 } // namespace
 
-FolderListing::FolderListing(std::vector<platform::Drive> drives, char listedDrive)
-    : drives_(std::move(drives)), listed_(listedDrive)
+void FolderNameSorter::CollatorClose::operator()(UCollator* collator) const noexcept
 {
+    ucol_close(collator);
 }
 
-void FolderListing::pointAt(char letter)
-{
-    if (std::tolower(static_cast<unsigned char>(letter)) == std::tolower(static_cast<unsigned char>(listed_)))
-        return;
-    const platform::Drive* drive = driveOfLetter(drives_, letter);
-    if (drive == nullptr)
-        throw platform::IoError(platform::IoCode::NoSuchDrive);
-    platform::enterFolder(drive->root);
-    // Read first, switch after: a failure leaves the old drive and content.
-    std::vector<std::string> names = platform::visibleSubfolders(drive->root);
-    listed_ = letter;
-    unsorted_ = std::move(names);
-    sorted_ = false;
-}
+FolderNameSorter::FolderNameSorter() = default;
+FolderNameSorter::~FolderNameSorter() = default;
 
-void FolderListing::reread()
+QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
 {
-    const platform::Drive* drive = driveOfLetter(drives_, listed_);
-    unsorted_ = drive != nullptr ? platform::visibleSubfolders(drive->root) : std::vector<std::string>{};
-    sorted_ = false;
-}
-
-const QStringList& FolderListing::entries() const
-{
-    if (!sorted_) {
-        QStringList entries = sortedFolderNames(unsorted_);
-        entries.prepend(QString(QChar::fromLatin1(listed_)) + QStringLiteral(":\\"));
-        entries_ = std::move(entries);
-        unsorted_.clear();
-        sorted_ = true;
+    if (!opened_) {
+        collator_.reset(openCollator(collationLocale()).release());
+        opened_ = true;
     }
-    return entries_;
-}
-
-QStringList sortedFolderNames(const std::vector<std::string>& names)
-{
     // Keys are made once per name and compared as bytes: collating pairwise
     // is far too slow for a root with a hundred thousand folders.
     std::vector<QString> decoded;
@@ -169,12 +169,80 @@ QStringList sortedFolderNames(const std::vector<std::string>& names)
         // Qt 6 takes file names on Unix as UTF-8, which is what decodeName
         // does, minus a decoder set up for every name.
         decoded.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    const std::vector<std::size_t> order = listingOrder(decoded);
+    const std::vector<std::size_t> order = listingOrder(collator_.get(), names, decoded);
     QStringList sorted;
     sorted.reserve(static_cast<qsizetype>(order.size()));
     for (std::size_t i : order)
         sorted.append(std::move(decoded[i]));
     return sorted;
+}
+
+QStringList sortedFolderNames(const std::vector<std::string>& names)
+{
+    FolderNameSorter sorter;
+    return sorter.sorted(names);
+}
+
+namespace {
+
+// Reads a drive's root on the drive's own lane. Owns its drive: it may
+// outlive the caller when the drive stops answering.
+struct ReadRoot {
+    platform::Drive drive;
+    bool quietWhenUnreadable;  // a root that cannot be entered reads as empty
+
+    std::vector<std::string> operator()(platform::Progress&) const
+    {
+        try {
+            return platform::openDriveRoot(drive).visibleSubfolders();
+        } catch (const platform::IoError& e) {
+            if (!quietWhenUnreadable || e.code() == platform::IoCode::NoSuchDrive)
+                throw;
+            return {};
+        }
+    }
+};
+
+} // namespace
+
+FolderListing::FolderListing(const DriveTable& drives, char listedDrive) : drives_(drives), listed_(listedDrive) {}
+
+void FolderListing::pointAt(char letter, const platform::Waiting& waiting)
+{
+    if (std::tolower(static_cast<unsigned char>(letter)) == std::tolower(static_cast<unsigned char>(listed_)))
+        return;
+    const platform::Drive* drive = drives_.ofLetter(letter);
+    if (drive == nullptr)
+        throw platform::IoError(platform::IoCode::NoSuchDrive);
+    // Read first, switch after: a failure leaves the old drive and content.
+    std::vector<std::string> names = drives_.call(*drive, ReadRoot{*drive, false}, waiting);
+    show(letter, std::move(names));
+}
+
+void FolderListing::reread(const platform::Waiting& waiting)
+{
+    const platform::Drive* drive = drives_.ofLetter(listed_);
+    unsorted_ = drive != nullptr ? drives_.call(*drive, ReadRoot{*drive, true}, waiting) : std::vector<std::string>{};
+    sorted_ = false;
+}
+
+void FolderListing::show(char letter, std::vector<std::string> names)
+{
+    listed_ = letter;
+    unsorted_ = std::move(names);
+    sorted_ = false;
+}
+
+const QStringList& FolderListing::entries() const
+{
+    if (!sorted_) {
+        QStringList entries = sorter_.sorted(unsorted_);
+        entries.prepend(QString(QChar::fromLatin1(listed_)) + QStringLiteral(":\\"));
+        entries_ = std::move(entries);
+        unsorted_.clear();
+        sorted_ = true;
+    }
+    return entries_;
 }
 
 } // namespace drives

@@ -1,50 +1,82 @@
 #pragma once
 
-#include "platform/Drives.h"
+#include "drives/DriveTable.h"
+#include "platform/TimeLimit.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+struct UCollator;
+
 namespace drives {
 
+// Sorts folder names (bytes as stored) the way the listing shows them:
+// case-insensitively in the user's locale (an English collation when the
+// locale is C/POSIX). Of names that differ only in letter case (simple
+// Unicode case folding) the first is kept; every other name stays, also
+// names the collation finds equal (compatibility forms, ignorable
+// characters, other normalisation forms) and names that are not UTF-8,
+// which show with a replacement character. The collation is opened once.
+class FolderNameSorter {
+public:
+    FolderNameSorter();
+    ~FolderNameSorter();
+    FolderNameSorter(const FolderNameSorter&) = delete;
+    FolderNameSorter& operator=(const FolderNameSorter&) = delete;
+
+    QStringList sorted(const std::vector<std::string>& names);
+
+private:
+    struct CollatorClose {
+        void operator()(UCollator* collator) const noexcept;
+    };
+    std::unique_ptr<UCollator, CollatorClose> collator_;
+    bool opened_ = false;
+};
+
+// One-off sort with a sorter of its own.
+QStringList sortedFolderNames(const std::vector<std::string>& names);
+
 // The listing of the root folder of one drive (the listed drive). Entry 0 is
-// the root's own path, "x:\"; entries 1.. are the root's visible sub-folders,
-// sorted without regard to case in the user's locale, names that differ only
-// in case listed once. It is read only when asked to, so what it shows is
-// what the root held at the last reading.
+// the root's own path, "x:\"; entries 1.. are the root's visible sub-folders
+// in FolderNameSorter's order. It is read only when asked to, so what it
+// shows is what the root held at the last reading. Every reading runs within
+// the waiting's time limit (IoError SemaphoreTimeout past it) and first
+// checks that the drive still is what the table says (IoError NoSuchDrive).
 class FolderListing {
 public:
-    // Letters are resolved to folders through drives. Nothing is read yet.
-    FolderListing(std::vector<platform::Drive> drives, char listedDrive);
+    // Letters are resolved to drives through the table. Nothing is read yet.
+    FolderListing(const DriveTable& drives, char listedDrive);
 
     char listedDrive() const noexcept { return listed_; }
 
     // Moves to the root of drive letter and reads it, unless letter already is
     // (ignoring case) the listed drive. Throws platform::IoError when that root
     // cannot be entered; the listing then stays as it was.
-    void pointAt(char letter);
+    void pointAt(char letter, const platform::Waiting& waiting);
 
     // Reads the listed drive's root again. A root whose folders cannot be
     // enumerated gives entry 0 only, without error.
-    void reread();
+    void reread(const platform::Waiting& waiting);
+
+    // Moves to drive letter with its root's folders as read by someone else
+    // (the creation run, which holds the root open anyway).
+    void show(char letter, std::vector<std::string> names);
 
     const QStringList& entries() const;
 
 private:
-    std::vector<platform::Drive> drives_;
+    const DriveTable& drives_;
     char listed_;
     // The names as read; sorted into entries_ when first asked for, so a
     // listing nobody looks at never loads the collation.
     mutable std::vector<std::string> unsorted_;
     mutable bool sorted_ = true;
     mutable QStringList entries_;
+    mutable FolderNameSorter sorter_;
 };
-
-// Sorts folder names (bytes as stored) the way the listing shows them:
-// case-insensitively in the user's locale (an English collation when the
-// locale is C/POSIX), keeping only the first of names that differ in case.
-QStringList sortedFolderNames(const std::vector<std::string>& names);
 
 } // namespace drives

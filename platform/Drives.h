@@ -16,15 +16,35 @@ enum class DriveKind {
     RamDisk,
 };
 
-// One logical drive of the machine.
-struct Drive {
-    char letter = 0;             // always lower case, 'c' .. 'z' on Linux
-    DriveKind kind = DriveKind::Unknown;
-    std::string text;            // "c: [label]", "x: \\server\share", "a:"; empty when the drive has none
-    std::filesystem::path root;  // "x:\NAME" names root / "NAME"
+// What a drive is, as the system's table of mounted volumes says when the
+// drive table is read. A drive whose root no longer matches it (unmounted,
+// another volume mounted in its place, a link put there) is not that drive.
+struct MountIdentity {
+    std::string source;  // "/dev/sdb1", "server:/export"; on Windows the volume serial number
+    std::string fsType;  // "ext4", "fuse.sshfs", "NTFS"
+    std::string device;  // "major:minor" of a block-device filesystem; empty for the others
+
+    friend bool operator==(const MountIdentity& a, const MountIdentity& b)
+    {
+        return a.source == b.source && a.fsType == b.fsType && a.device == b.device;
+    }
+    friend bool operator!=(const MountIdentity& a, const MountIdentity& b) { return !(a == b); }
 };
 
-// The machine's drives in letter order, read once per call.
+// One logical drive of the machine: facts only, no text a user reads.
+struct Drive {
+    char letter = 0;                  // always lower case, 'c' .. 'z' on Linux
+    DriveKind kind = DriveKind::Unknown;
+    std::string label;                // volume label as stored (any case); empty when none or unreadable
+    std::string remoteHost;           // network drives: the server ("nas"); empty when the source names none
+    std::string remoteShare;          // network drives: the share below it, '\'-separated ("export\media")
+    std::filesystem::path mountPoint; // where its root folder is: "x:\NAME" names mountPoint / "NAME"
+    MountIdentity identity;
+};
+
+// The machine's drives in letter order, read once per call. Network drives
+// are taken from the system's tables alone, and what is asked of local ones
+// has a short time limit, so a drive that stopped answering cannot stall it.
 std::vector<Drive> systemDrives();
 
 } // namespace platform

@@ -1,53 +1,67 @@
 #pragma once
 
+#include "platform/Drives.h"
+#include "platform/IoError.h"
+
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
-// Throws IoError when the folder cannot be entered: it is gone, not a folder,
-// not accessible, or on a network mount that no longer answers.
-void enterFolder(const std::filesystem::path& dir);
+// What became of one folder to be made.
+enum class FolderOutcome {
+    Made,           // it was missing and is there now
+    AlreadyFolder,  // a folder of that name was there (as the file system compares names)
+    Failed,         // it could not be made: code says why
+};
 
-// The names (as stored, bytes) of the sub-folders of dir, in enumeration order,
-// leaving out "." and "..", hidden folders and system folders. A link to a
-// folder counts as a folder. Empty when dir cannot be enumerated.
-std::vector<std::string> visibleSubfolders(const std::filesystem::path& dir);
+struct FolderResult {
+    FolderOutcome outcome = FolderOutcome::Failed;
+    IoCode code = IoCode::None;
+};
 
-// A folder held open while folders are looked up and made in it by name. Its
-// names are read once when it is opened (up to a few thousand; a bigger
-// folder is asked name by name), so looking up the names of a run costs one
-// reading of the folder instead of one system call each.
+class FolderRoot;
+FolderRoot openDriveRoot(const Drive& drive);
+
+// A folder held open while its sub-folders are listed or made in it by name.
 class FolderRoot {
 public:
-    // When dir cannot be opened, every later call fails with that error.
+    // Throws IoError when the folder cannot be entered: it is gone, not a
+    // folder, not accessible, or on a network mount that no longer answers.
     explicit FolderRoot(const std::filesystem::path& dir);
+    FolderRoot(FolderRoot&&) noexcept;
+    FolderRoot& operator=(FolderRoot&&) noexcept;
     ~FolderRoot();
-    FolderRoot(const FolderRoot&) = delete;
-    FolderRoot& operator=(const FolderRoot&) = delete;
 
-    // True only when name is there and is a folder (links followed), as the
-    // folder was when it was opened, plus what makeFolder made since. Names
-    // compare byte for byte here: where the file system ignores case, ask
-    // hasFolderNow() when makeFolder() says the name exists.
-    bool hasFolder(const std::string& name) const;
+    // The names (as stored, bytes) of the sub-folders, in enumeration order,
+    // leaving out "." and "..", hidden folders and system folders. A link to
+    // a folder counts as a folder. Empty when they cannot be enumerated.
+    std::vector<std::string> visibleSubfolders() const;
 
-    // The same, asking the file system now, as it compares names.
-    bool hasFolderNow(const std::string& name) const noexcept;
+    // Makes the one folder name (never intermediate ones) unless a folder of
+    // that name is there now. What is there is looked at when it is asked.
+    FolderResult makeFolder(const std::string& name);
 
-    // Creates the one folder name (never intermediate ones). Returns 0 on
-    // success, otherwise the errno value of the failure.
-    int makeFolder(const std::string& name);
+    class Impl;
 
 private:
-    void readNames();
+    friend FolderRoot openDriveRoot(const Drive& drive);
 
-    int fd_ = -1;
-    int openError_ = 0;
-    bool namesRead_ = false;                            // names_ holds every name
-    std::unordered_map<std::string, unsigned char> names_;  // name -> directory entry type
+    std::unique_ptr<Impl> impl_;
 };
+
+// Opens the root folder of drive. Throws IoError(NoSuchDrive) when what is
+// there now is not that drive: it was unmounted (the mount-point folder
+// left behind), another volume is mounted there, or a link was put in its
+// place; otherwise IoError with the system's code when the root cannot be
+// entered. Nothing is ever made through a root that failed this check.
+FolderRoot openDriveRoot(const Drive& drive);
+
+// The identity of the volume mounted at mountPoint, as the system's table of
+// mounts says now (the last of the mounts stacked there); nullopt when none.
+std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/linux/Errno.h"
 #include "platform/linux/Fd.h"
+#include "platform/linux/MountTable.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include <dirent.h>
+#include <libmount.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -40,7 +42,7 @@ struct DirCloser {
 // per listing so folders on ext4/xfs/btrfs pay nothing.
 class DosAttributes {
 public:
-    DosAttributes(int dirFd, const std::filesystem::path& dir) : dirFd_(dirFd), dir_(dir.native())
+    explicit DosAttributes(int dirFd) : dirFd_(dirFd), dir_("/proc/self/fd/" + std::to_string(dirFd))
     {
         struct statfs sfs {};
         if (::fstatfs(dirFd, &sfs) != 0)
@@ -129,28 +131,91 @@ private:
     Way way_ = Way::None;
 };
 
+// What mountinfo says of the mount with the given ID: its mount point and
+// identity. A fresh reading each time: mounts come and go.
+struct MountNow {
+    std::string mountPoint;
+    MountIdentity identity;
+};
+
+struct TableUnref {
+    void operator()(libmnt_table* table) const noexcept { mnt_unref_table(table); }
+};
+using Table = std::unique_ptr<libmnt_table, TableUnref>;
+
+Table currentMounts()
+{
+    Table table(mnt_new_table());
+    if (table && mnt_table_parse_file(table.get(), "/proc/self/mountinfo") != 0)
+        table.reset();
+    return table;
+}
+
+MountNow mountNow(libmnt_fs* fs)
+{
+    const char* target = mnt_fs_get_target(fs);
+    const char* source = mnt_fs_get_source(fs);
+    const char* type = mnt_fs_get_fstype(fs);
+    const MountedVolume volume{target ? target : "", source ? source : "", type ? type : "",
+                               mnt_fs_get_devno(fs)};
+    return {std::string(volume.mountPoint), identityOf(volume)};
+}
+
+std::optional<MountNow> mountWithId(int id)
+{
+    const Table table = currentMounts();
+    if (!table)
+        return std::nullopt;
+    std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(mnt_new_iter(MNT_ITER_BACKWARD), &mnt_free_iter);
+    libmnt_fs* fs = nullptr;
+    while (iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+        if (mnt_fs_get_id(fs) == id)
+            return mountNow(fs);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-void enterFolder(const std::filesystem::path& dir)
+class FolderRoot::Impl {
+public:
+    explicit Impl(int fd) : fd_(fd) {}
+    Fd fd_;
+    // Once a folder of the run turned out to be there, the others probably
+    // are too: look before making, instead of making and then looking.
+    bool expectExisting_ = false;
+
+    bool isFolderNow(const std::string& name) const noexcept
+    {
+        struct stat st {};
+        return ::fstatat(fd_.get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+};
+
+FolderRoot::FolderRoot(const std::filesystem::path& dir)
 {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throwIoError(errno);
-    ::close(fd);
+    impl_ = std::make_unique<Impl>(fd);
 }
 
-std::vector<std::string> visibleSubfolders(const std::filesystem::path& dir)
+FolderRoot::FolderRoot(FolderRoot&&) noexcept = default;
+FolderRoot& FolderRoot::operator=(FolderRoot&&) noexcept = default;
+FolderRoot::~FolderRoot() = default;
+
+std::vector<std::string> FolderRoot::visibleSubfolders() const
 {
     std::vector<std::string> names;
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
+    // A descriptor of its own: the stream reads from its own offset.
+    Fd own(::openat(impl_->fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (own.get() < 0)
         return names;
-    // fdopendir takes the descriptor over; keep using it through dirfd().
-    std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd.get()));
+    std::unique_ptr<DIR, DirCloser> stream(::fdopendir(own.get()));
     if (!stream)
         return names;
-    const int dirFd = fd.release();
-    DosAttributes attributes(dirFd, dir);
+    const int dirFd = own.release();  // the stream owns it now
+    DosAttributes attributes(dirFd);
 
     while (const dirent* entry = ::readdir(stream.get())) {
         const char* name = entry->d_name;
@@ -169,70 +234,52 @@ std::vector<std::string> visibleSubfolders(const std::filesystem::path& dir)
     return names;
 }
 
-FolderRoot::FolderRoot(const std::filesystem::path& dir)
-    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), openError_(fd_ < 0 ? errno : 0)
+FolderResult FolderRoot::makeFolder(const std::string& name)
 {
-    if (fd_ >= 0)
-        readNames();
+    const int fd = impl_->fd_.get();
+    if (impl_->expectExisting_ && impl_->isFolderNow(name))
+        return {FolderOutcome::AlreadyFolder, IoCode::None};
+    if (::mkdirat(fd, name.c_str(), 0777) == 0)
+        return {FolderOutcome::Made, IoCode::None};
+    const int err = errno;
+    if (err != EEXIST)
+        return {FolderOutcome::Failed, ioCodeFromErrno(err)};
+    // Something of that name is there: a folder (also one made meanwhile,
+    // or named in another case where the file system ignores case) is as
+    // good as made; anything else is in the way.
+    impl_->expectExisting_ = true;
+    if (impl_->isFolderNow(name))
+        return {FolderOutcome::AlreadyFolder, IoCode::None};
+    return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
 
-FolderRoot::~FolderRoot()
+FolderRoot openDriveRoot(const Drive& drive)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    FolderRoot root(drive.mountPoint);
+    // The folder opened must be the root of the drive's own mount, as the
+    // mount table says now: a mount-point folder left behind by an unmount,
+    // another volume mounted there or a link put in its place is not.
+    struct statx stx {};
+    if (::statx(root.impl_->fd_.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx) != 0)
+        throwIoError(errno);
+    const bool knowsMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    if ((stx.stx_mask & STATX_MNT_ID) == 0 || !knowsMountRoot || (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
+        throw IoError(IoCode::NoSuchDrive);
+    const std::optional<MountNow> mount = mountWithId(static_cast<int>(stx.stx_mnt_id));
+    if (!mount || mount->mountPoint != drive.mountPoint.native() || mount->identity != drive.identity)
+        throw IoError(IoCode::NoSuchDrive);
+    return root;
 }
 
-void FolderRoot::readNames()
+std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint)
 {
-    // Past this many names, one look-up per name is cheaper than the reading.
-    constexpr std::size_t mostNames = 4096;
-    Fd own(::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::unique_ptr<DIR, DirCloser> stream(own.get() >= 0 ? ::fdopendir(own.get()) : nullptr);
-    if (!stream)
-        return;
-    own.release();
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream.get())) {
-        if (names_.size() == mostNames) {
-            names_.clear();
-            return;
-        }
-        names_.emplace(entry->d_name, entry->d_type);
-        errno = 0;
-    }
-    namesRead_ = errno == 0;
-    if (!namesRead_)
-        names_.clear();
-}
-
-bool FolderRoot::hasFolder(const std::string& name) const
-{
-    if (!namesRead_)
-        return hasFolderNow(name);
-    const auto found = names_.find(name);
-    if (found == names_.end())
-        return false;
-    // Links and entries of unknown type are asked about.
-    if (found->second == DT_LNK || found->second == DT_UNKNOWN)
-        return hasFolderNow(name);
-    return found->second == DT_DIR;
-}
-
-bool FolderRoot::hasFolderNow(const std::string& name) const noexcept
-{
-    struct stat st {};
-    return fd_ >= 0 && ::fstatat(fd_, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
-int FolderRoot::makeFolder(const std::string& name)
-{
-    if (fd_ < 0)
-        return openError_;
-    if (::mkdirat(fd_, name.c_str(), 0777) != 0)
-        return errno;
-    if (namesRead_)
-        names_[name] = DT_DIR;
-    return 0;
+    const Table table = currentMounts();
+    if (!table)
+        return std::nullopt;
+    libmnt_fs* fs = mnt_table_find_target(table.get(), mountPoint.c_str(), MNT_ITER_BACKWARD);
+    if (fs == nullptr)
+        return std::nullopt;
+    return mountNow(fs).identity;
 }
 
 } // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/linux/MountTable.h"
 
-#include <QString>
-
 #include <libmount.h>
 #include <sys/sysmacros.h>
 
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <numeric>
 
 namespace platform {
 
@@ -101,159 +100,203 @@ DriveKind kindOf(const MountedVolume& volume, bool network, const MountProbe& pr
     return DriveKind::Fixed;
 }
 
-std::string lowerCase(std::string_view s)
-{
-    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-struct Candidate {
+// One line of the mount table, with what the table alone says of it.
+struct Mount {
     MountedVolume volume;
     bool network = false;
+    bool root = false;             // mounted on "/"
+    bool wholeFilesystem = false;  // its root is the filesystem's: a folder
 };
 
-std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
+std::vector<libmnt_fs*> tableLines(libmnt_table* table)
 {
+    std::vector<libmnt_fs*> lines;
     std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
     if (!iter)
-        return {};
-    std::vector<libmnt_fs*> mounts;
-    mounts.reserve(static_cast<std::size_t>(std::max(mnt_table_get_nents(table), 0)));
+        return lines;
+    lines.reserve(static_cast<std::size_t>(std::max(mnt_table_get_nents(table), 0)));
     libmnt_fs* fs = nullptr;
     while (mnt_table_next_fs(table, iter.get(), &fs) == 0)
-        mounts.push_back(fs);
+        lines.push_back(fs);
+    return lines;
+}
 
-    // A later mount on the same folder hides the earlier one: of the mounts
-    // on one folder only the last in table order counts.
-    std::vector<std::size_t> byTarget(mounts.size());
-    for (std::size_t i = 0; i < mounts.size(); ++i)
-        byTarget[i] = i;
-    std::vector<std::string_view> targets(mounts.size());
-    for (std::size_t i = 0; i < mounts.size(); ++i)
-        targets[i] = view(mnt_fs_get_target(mounts[i]));
+// A later mount on the same folder hides the earlier ones: true for each
+// line that is hidden so. Sorting by folder finds them in n log n.
+std::vector<bool> hiddenByLaterMounts(const std::vector<std::string_view>& targets)
+{
+    std::vector<std::size_t> byTarget(targets.size());
+    std::iota(byTarget.begin(), byTarget.end(), std::size_t(0));
     std::sort(byTarget.begin(), byTarget.end(), [&targets](std::size_t a, std::size_t b) {
         return targets[a] != targets[b] ? targets[a] < targets[b] : a < b;
     });
-    std::vector<bool> hidden(mounts.size(), false);
+    std::vector<bool> hidden(targets.size(), false);
     for (std::size_t k = 0; k + 1 < byTarget.size(); ++k) {
         if (targets[byTarget[k]] == targets[byTarget[k + 1]])
             hidden[byTarget[k]] = true;
     }
+    return hidden;
+}
 
-    // What the table alone says, in table order; the probe is asked later,
-    // only about mounts that can still get a letter.
-    struct Entry {
-        MountedVolume volume;
-        bool network = false;
-        bool root = false;
-        bool wholeFilesystem = false;  // its root is the filesystem's: a folder
-    };
-    std::vector<Entry> entries;
-    entries.reserve(mounts.size());
-    for (std::size_t i = 0; i < mounts.size(); ++i) {
-        libmnt_fs* mount = mounts[i];
-        MountedVolume volume{targets[i], view(mnt_fs_get_source(mount)), view(mnt_fs_get_fstype(mount)),
-                             mnt_fs_get_devno(mount)};
+// The mounts that can be drives, in table order: visible ones that are not
+// pseudo filesystems, system folders, images or memory.
+std::vector<Mount> candidateMounts(const std::vector<libmnt_fs*>& lines)
+{
+    std::vector<std::string_view> targets(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        targets[i] = view(mnt_fs_get_target(lines[i]));
+    const std::vector<bool> hidden = hiddenByLaterMounts(targets);
+
+    std::vector<Mount> mounts;
+    mounts.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        libmnt_fs* line = lines[i];
+        const MountedVolume volume{targets[i], view(mnt_fs_get_source(line)), view(mnt_fs_get_fstype(line)),
+                                   mnt_fs_get_devno(line)};
         if (volume.mountPoint.empty() || hidden[i])
             continue;
         const bool root = volume.mountPoint == "/";
         if (!root
-            && (mnt_fs_is_pseudofs(mount) != 0 || inSystemFolder(volume.mountPoint)
+            && (mnt_fs_is_pseudofs(line) != 0 || inSystemFolder(volume.mountPoint)
                 || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"})))
             continue;
-        entries.push_back({volume, isNetwork(mount, volume.fsType), root, view(mnt_fs_get_root(mount)) == "/"});
+        mounts.push_back({volume, isNetwork(line, volume.fsType), root, view(mnt_fs_get_root(line)) == "/"});
+    }
+    return mounts;
+}
+
+// Whether each mount's folder is a folder, asked of the system only when the
+// table cannot tell, and at most once.
+class FolderCheck {
+public:
+    FolderCheck(const std::vector<Mount>& mounts, const MountProbe& probe)
+        : mounts_(mounts), probe_(probe), answers_(mounts.size(), Answer::NotAsked)
+    {
     }
 
-    // Network mounts are trusted as listed: asking a dead server blocks.
-    enum : signed char { unknown = -1, no = 0, yes = 1 };
-    std::vector<signed char> isFolder(entries.size(), unknown);
-    const auto passes = [&](std::size_t i) {
-        if (isFolder[i] == unknown)
-            isFolder[i] = entries[i].root || entries[i].network || entries[i].wholeFilesystem
-                    || probe.isFolder(entries[i].volume)
-                ? yes
-                : no;
-        return isFolder[i] == yes;
-    };
-    // Of the mounts of one device, the first in table order that is a folder
-    // stands for it (the root always stays). Entries sorted by device, then
-    // table order, find the earlier mounts of a device.
-    std::vector<std::size_t> byDevice(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        byDevice[i] = i;
-    std::sort(byDevice.begin(), byDevice.end(), [&entries](std::size_t a, std::size_t b) {
-        const dev_t da = entries[a].volume.device;
-        const dev_t db = entries[b].volume.device;
+    bool operator()(std::size_t i)
+    {
+        if (answers_[i] == Answer::NotAsked) {
+            const Mount& m = mounts_[i];
+            // Network mounts are trusted as listed: asking a dead server blocks.
+            const bool folder = m.root || m.network || m.wholeFilesystem || probe_.isFolder(m.volume);
+            answers_[i] = folder ? Answer::Folder : Answer::NotFolder;
+        }
+        return answers_[i] == Answer::Folder;
+    }
+
+private:
+    enum class Answer : unsigned char { NotAsked, Folder, NotFolder };
+    const std::vector<Mount>& mounts_;
+    const MountProbe& probe_;
+    std::vector<Answer> answers_;
+};
+
+// Of the mounts of one device, the first in table order whose folder is a
+// folder stands for it; the root always stays. Returns the indices of the
+// mounts that stay, sorted by mount point, at most one per letter. The probe
+// is asked only about mounts that can still get a letter.
+std::vector<std::size_t> letteredMounts(const std::vector<Mount>& mounts, const MountProbe& probe)
+{
+    std::vector<std::size_t> byDevice(mounts.size());
+    std::iota(byDevice.begin(), byDevice.end(), std::size_t(0));
+    std::sort(byDevice.begin(), byDevice.end(), [&mounts](std::size_t a, std::size_t b) {
+        const dev_t da = mounts[a].volume.device;
+        const dev_t db = mounts[b].volume.device;
         return da != db ? da < db : a < b;
     });
-    const auto kept = [&](std::size_t i) {
-        if (entries[i].root)
+    FolderCheck isFolder(mounts, probe);
+    const auto standsForItsDevice = [&](std::size_t i) {
+        if (mounts[i].root)
             return true;
-        if (!passes(i))
+        if (!isFolder(i))
             return false;
-        const dev_t device = entries[i].volume.device;
-        auto j = std::lower_bound(byDevice.begin(), byDevice.end(), i, [&entries, device](std::size_t a, std::size_t) {
-            return entries[a].volume.device < device;
-        });
-        for (; j != byDevice.end() && *j < i && entries[*j].volume.device == device; ++j) {
-            if (passes(*j))
+        const dev_t device = mounts[i].volume.device;
+        auto j = std::lower_bound(byDevice.begin(), byDevice.end(), device,
+                                  [&mounts](std::size_t a, dev_t d) { return mounts[a].volume.device < d; });
+        for (; j != byDevice.end() && *j < i && mounts[*j].volume.device == device; ++j) {
+            if (isFolder(*j))
                 return false;
         }
         return true;
     };
 
-    std::vector<std::size_t> byFolder(entries.size());
-    for (std::size_t i = 0; i < byFolder.size(); ++i)
-        byFolder[i] = i;
-    std::sort(byFolder.begin(), byFolder.end(), [&entries](std::size_t a, std::size_t b) {
-        return entries[a].volume.mountPoint < entries[b].volume.mountPoint;
+    std::vector<std::size_t> byFolder(mounts.size());
+    std::iota(byFolder.begin(), byFolder.end(), std::size_t(0));
+    std::sort(byFolder.begin(), byFolder.end(), [&mounts](std::size_t a, std::size_t b) {
+        return mounts[a].volume.mountPoint < mounts[b].volume.mountPoint;
     });
-    std::vector<Candidate> lettered;
+    std::vector<std::size_t> lettered;
     lettered.reserve(letterCount);
     for (std::size_t k = 0; k < byFolder.size() && lettered.size() < letterCount; ++k) {
-        if (kept(byFolder[k]))
-            lettered.push_back({entries[byFolder[k]].volume, entries[byFolder[k]].network});
+        if (standsForItsDevice(byFolder[k]))
+            lettered.push_back(byFolder[k]);
     }
-    std::vector<Drive> drives;
-    drives.reserve(lettered.size());
+    return lettered;
+}
+
+bool showsLabel(DriveKind kind) noexcept
+{
+    return kind == DriveKind::Fixed || kind == DriveKind::CdRom || kind == DriveKind::RamDisk;
+}
+
+// The lettered mounts as drives: kind, label, server and share, identity.
+std::vector<Drive> drivesOf(const std::vector<Mount>& mounts, const std::vector<std::size_t>& lettered,
+                            const MountProbe& probe)
+{
+    std::vector<Drive> drives(lettered.size());
+    std::vector<MountedVolume> labelled;
+    std::vector<std::size_t> labelledDrives;
     for (std::size_t i = 0; i < lettered.size(); ++i) {
-        const Candidate& c = lettered[i];
-        Drive drive;
+        const Mount& m = mounts[lettered[i]];
+        Drive& drive = drives[i];
         drive.letter = static_cast<char>(firstLetter + static_cast<int>(i));
-        drive.kind = kindOf(c.volume, c.network, probe);
-        drive.root = std::filesystem::path(std::string(c.volume.mountPoint));
-        const std::string prefix{drive.letter, ':'};
-        switch (drive.kind) {
-        case DriveKind::Fixed:
-        case DriveKind::CdRom:
-        case DriveKind::RamDisk:
-            drive.text = prefix + " [" + lowerCase(probe.volumeLabel(c.volume)) + "]";
-            break;
-        case DriveKind::Removable:
-            drive.text = prefix;
-            break;
-        case DriveKind::Remote: {
-            const std::string name = networkConnectionName(c.volume.source);
-            drive.text = name.empty() ? prefix + " []" : prefix + " " + name;
-            break;
+        drive.kind = kindOf(m.volume, m.network, probe);
+        drive.mountPoint = std::filesystem::path(std::string(m.volume.mountPoint));
+        drive.identity = identityOf(m.volume);
+        if (drive.kind == DriveKind::Remote) {
+            RemoteName name = remoteName(m.volume.source);
+            drive.remoteHost = std::move(name.host);
+            drive.remoteShare = std::move(name.share);
+        } else if (showsLabel(drive.kind)) {
+            labelled.push_back(m.volume);
+            labelledDrives.push_back(i);
         }
-        case DriveKind::Unknown:
-        case DriveKind::NoRoot:
-            break;
-        }
-        drives.push_back(std::move(drive));
+    }
+    if (!labelled.empty()) {
+        std::vector<std::string> labels = probe.volumeLabels(labelled);
+        for (std::size_t k = 0; k < labelledDrives.size() && k < labels.size(); ++k)
+            drives[labelledDrives[k]].label = std::move(labels[k]);
     }
     return drives;
 }
 
+std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
+{
+    const std::vector<Mount> mounts = candidateMounts(tableLines(table));
+    return drivesOf(mounts, letteredMounts(mounts, probe), probe);
+}
+
 } // namespace
+
+MountIdentity identityOf(const MountedVolume& volume)
+{
+    MountIdentity identity{std::string(volume.source), std::string(volume.fsType), {}};
+    // Anonymous devices (major 0: btrfs, FUSE, network) are numbered anew
+    // at each mount, so only a real block device says which disk it is.
+    if (major(volume.device) != 0)
+        identity.device = std::to_string(major(volume.device)) + ":" + std::to_string(minor(volume.device));
+    return identity;
+}
+
+std::vector<std::string> MountProbe::volumeLabels(const std::vector<MountedVolume>& volumes) const
+{
+    std::vector<std::string> labels;
+    labels.reserve(volumes.size());
+    for (const MountedVolume& volume : volumes)
+        labels.push_back(volumeLabel(volume));
+    return labels;
+}
 
 std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe)
 {
@@ -275,7 +318,7 @@ std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const M
     return drivesFromTable(table.get(), probe);
 }
 
-std::string networkConnectionName(std::string_view source)
+RemoteName remoteName(std::string_view source)
 {
     constexpr auto npos = std::string_view::npos;
     const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
@@ -325,20 +368,20 @@ std::string networkConnectionName(std::string_view source)
     if (host.empty() || host.find_first_of("/\\") != npos)
         return {};
 
-    std::string name = "\\\\";
-    name += host;
+    RemoteName name{std::string(host), {}};
     std::size_t start = 0;
     while (start < path.size()) {
         auto end = start;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
         if (end > start) {
-            name += '\\';
-            name += path.substr(start, end - start);
+            if (!name.share.empty())
+                name.share += '\\';
+            name.share += path.substr(start, end - start);
         }
         start = end + 1;
     }
-    return lowerCase(name);
+    return name;
 }
 
 } // namespace platform

@@ -29,6 +29,9 @@ struct MountedVolume {
     dev_t device = 0;             // major:minor of the mountinfo line
 };
 
+// What a mount is, for telling later whether it still is mounted there.
+MountIdentity identityOf(const MountedVolume& volume);
+
 // What the table needs from the live system. It is only ever asked about
 // local mounts: a network mount is taken from the table alone, so a dead
 // server cannot stall the caller.
@@ -40,6 +43,9 @@ public:
     // The volume label as stored, any case; empty when none or unreadable.
     // Asked only for drives that show it (fixed and CD-ROM).
     virtual std::string volumeLabel(const MountedVolume& volume) const = 0;
+    // The labels of several volumes, in their order. The table asks for all
+    // its labels at once, so a probe can bound the time they take together.
+    virtual std::vector<std::string> volumeLabels(const std::vector<MountedVolume>& volumes) const;
     // Whether the whole disk under a block-device-backed mount is removable.
     virtual bool isRemovable(const MountedVolume& volume) const = 0;
 };
@@ -71,10 +77,14 @@ std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, c
 // The same for mountinfo text held in memory.
 std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe);
 
-// The connection name of a network mount source written the Windows way,
-// lower case: "//srv/share" -> "\\srv\share", "srv:/export/x" -> "\\srv\export\x",
-// "user@host:/path" -> "\\host\path", "https://host/dav" -> "\\host\dav".
-// Empty when the source names no server.
-std::string networkConnectionName(std::string_view source);
+// The server and share a network mount source names, the share written the
+// Windows way: "//srv/share" -> {"srv", "share"}, "srv:/export/x" -> {"srv",
+// "export\\x"}, "user@host:/path" -> {"host", "path"}, "https://host/dav" ->
+// {"host", "dav"}. Both empty when the source names no server.
+struct RemoteName {
+    std::string host;
+    std::string share;
+};
+RemoteName remoteName(std::string_view source);
 
 } // namespace platform
