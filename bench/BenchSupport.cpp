@@ -12,20 +12,6 @@
 
 namespace bench {
 
-TempDir::TempDir(const char* prefix)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void makeFolders(const std::vector<std::string>& paths)
 {
     for (const std::string& p : paths) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempFs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,17 +21,9 @@ inline double secondsBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-// A folder made under the temp folder and removed with all it holds.
-class TempDir {
-public:
-    explicit TempDir(const char* prefix = "mokran-bench-");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
+// Temporary folders are the tests' own.
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("mokran-bench-") {}
 };
 
 // Makes each path as a folder; throws on the first failure.

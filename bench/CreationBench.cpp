@@ -70,8 +70,11 @@ public:
         app::Environment env;
         env.settingsFolder = dir_.path() / "settings";
         env.title = QStringLiteral("Mokran");
+        // The drive's root is a mount root of its own, as every drive's is.
+        if (!testsupport::bindOnItself(ours_))
+            throw std::runtime_error("the creation benchmark runs as root (it mounts its drive's root)");
         env.readDrives = [root = ours_] {
-            return std::vector<platform::Drive>{{'c', platform::DriveKind::Fixed, "c: []", root}};
+            return std::vector<platform::Drive>{testsupport::driveOn('c', platform::DriveKind::Fixed, root)};
         };
         env.workingDirectory = ours_;
         env.dialogRunner = [this](QMessageBox& box) {
@@ -122,10 +125,18 @@ public:
     // removed with the rest at the end.
     void freshRoots()
     {
+        testsupport::unbind(ours_);
         for (const fs::path& root : {ours_, base_}) {
             fs::rename(root, dir_.path() / "used" / std::to_string(used_++));
             fs::create_directory(root);
         }
+        testsupport::bindOnItself(ours_);
+    }
+
+    ~CreationSetup()
+    {
+        window_.reset();
+        testsupport::unbind(ours_);
     }
 
     bool allMade(const std::vector<std::string>& paths) const

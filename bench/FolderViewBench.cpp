@@ -82,8 +82,12 @@ std::vector<std::string> bareListing(const fs::path& root)
 class FolderView {
 public:
     FolderView(const fs::path& root, int folders)
-        : listing_({{'c', platform::DriveKind::Fixed, "c: []", root}}, 'c')
+        : mounted_((fs::create_directories(root), testsupport::bindOnItself(root))),
+          drives_({testsupport::driveOn('c', platform::DriveKind::Fixed, root)}),
+          listing_(drives_, 'c')
     {
+        if (!mounted_)
+            throw std::runtime_error("the folder view benchmark runs as root (it mounts its drive's root)");
         fillRoot(root, folders);
         model_.setPicture(app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37)));
         // As the window's folder tree is set up.
@@ -101,7 +105,7 @@ public:
     double fill()
     {
         const auto start = Clock::now();
-        listing_.reread();
+        listing_.reread(waiting_);
         const QStringList& entries = listing_.entries();
         model_.setFolders(entries.mid(1));
         view_.doItemsLayout();
@@ -114,7 +118,15 @@ public:
 
     int shown = 0;
 
+    ~FolderView()
+    {
+        testsupport::unbind(drives_.drives().front().mountPoint);
+    }
+
 private:
+    bool mounted_;
+    drives::DriveTable drives_;
+    platform::Waiting waiting_;
     drives::FolderListing listing_;
     drives::FolderTreeModel model_;
     app::FolderTreeView view_;

@@ -1,7 +1,6 @@
 #include "create/CreationRun.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -11,10 +10,9 @@ std::vector<std::string> fSeriesNames()
 {
     std::vector<std::string> names;
     names.reserve(FSeriesLast);
-    char buffer[8];
     for (int k = 1; k <= FSeriesLast; ++k) {
-        std::snprintf(buffer, sizeof buffer, "F%03d", k);
-        names.emplace_back(buffer);
+        const char digits[] = {'F', char('0' + k / 100), char('0' + k / 10 % 10), char('0' + k % 10)};
+        names.emplace_back(digits, sizeof digits);
     }
     return names;
 }

@@ -56,6 +56,8 @@ Collator openCollator(const QLocale& locale)
     return collator;
 }
 
+constexpr std::size_t mostCachedKeys = 4096;
+
 // Whether two names that the collation finds equal are one folder listed
 // twice: they differ in letter case alone. Names that are not UTF-8 are
 // compared as stored, so two of them never merge for sharing a
@@ -69,7 +71,7 @@ QString caseKey(const std::string& raw, const QString& decoded)
 
 // The indices of the names to list, in listing order.
 std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std::string>& raw,
-                                      const std::vector<QString>& names)
+                                      const std::vector<QString>& names, SortKeyCache& cache)
 {
     if (collator == nullptr) {
         // Without a collation the names are still all shown, as enumerated.
@@ -88,10 +90,21 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
     keys.reserve(names.size() * 32);
     std::vector<Item> items;
     items.reserve(names.size());
+    std::size_t misses = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t offset = keys.size();
+        if (const auto known = cache.find(raw[i]); known != cache.end()) {
+            keys.insert(keys.end(), known->second.begin(), known->second.end());
+            const auto size = static_cast<int32_t>(known->second.size());
+            std::uint64_t prefix = 0;
+            for (int32_t b = 0; b < 8; ++b)
+                prefix = prefix << 8 | (b < size ? keys[offset + std::size_t(b)] : 0u);
+            items.push_back({prefix, offset, i});
+            continue;
+        }
+        ++misses;
         const auto* text = reinterpret_cast<const UChar*>(names[i].utf16());
         const auto length = static_cast<int32_t>(names[i].size());
-        const std::size_t offset = keys.size();
         int32_t room = 16 + 4 * length;
         keys.resize(offset + std::size_t(room));
         int32_t size = ucol_getSortKey(collator, text, length, keys.data() + offset, room);
@@ -105,6 +118,18 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
         for (int32_t b = 0; b < 8; ++b)
             prefix = prefix << 8 | (b < size ? keys[offset + std::size_t(b)] : 0u);
         items.push_back({prefix, offset, i});
+    }
+    // The keys of a root of usual size are kept for its next reading (after
+    // a creation run, say), which then makes only the keys of new names.
+    if (misses > 0) {
+        cache.clear();
+        if (names.size() <= mostCachedKeys) {
+            for (const Item& item : items) {
+                const auto* key = keys.data() + item.offset;
+                cache.emplace(raw[item.index], std::basic_string<std::uint8_t>(key, key + std::strlen(
+                                                   reinterpret_cast<const char*>(key)) + 1));
+            }
+        }
     }
     // A key ends at its only zero byte: strcmp compares whole keys.
     const char* base = reinterpret_cast<const char*>(keys.data());
@@ -169,7 +194,7 @@ QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
         // Qt 6 takes file names on Unix as UTF-8, which is what decodeName
         // does, minus a decoder set up for every name.
         decoded.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    const std::vector<std::size_t> order = listingOrder(collator_.get(), names, decoded);
+    const std::vector<std::size_t> order = listingOrder(collator_.get(), names, decoded, keys_);
     QStringList sorted;
     sorted.reserve(static_cast<qsizetype>(order.size()));
     for (std::size_t i : order)

@@ -5,8 +5,10 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct UCollator;
@@ -20,6 +22,9 @@ namespace drives {
 // names the collation finds equal (compatibility forms, ignorable
 // characters, other normalisation forms) and names that are not UTF-8,
 // which show with a replacement character. The collation is opened once.
+// Collation keys by stored name.
+using SortKeyCache = std::unordered_map<std::string, std::basic_string<std::uint8_t>>;
+
 class FolderNameSorter {
 public:
     FolderNameSorter();
@@ -35,6 +40,7 @@ private:
     };
     std::unique_ptr<UCollator, CollatorClose> collator_;
     bool opened_ = false;
+    SortKeyCache keys_;  // the keys of the last listing of usual size, by name
 };
 
 // One-off sort with a sorter of its own.

@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using namespace testsupport;
+using testsupport::driveOn;
 using platform::DriveKind;
 
 namespace {
@@ -40,25 +41,35 @@ std::vector<std::string> allSetNames(int lastF)
     return names;
 }
 
-// Runs names through a FolderMaker on root; returns the status texts written
-// and the error text, if any.
+// Runs names through the creation job on the drive whose root is root (a
+// mount root); returns the status texts of the folders made and the error
+// text, if any.
 struct Outcome {
     std::vector<std::string> statuses;
     std::string error;
 };
 
-Outcome makeFolders(const fs::path& root, const std::vector<std::string>& names,
-                    text::LanguageId language = text::English)
+Outcome runOn(const platform::Drive& drive, const std::vector<std::string>& names,
+              text::LanguageId language = text::English)
 {
     Outcome outcome;
-    create::FolderMaker maker('c', root, language,
-                                    [&](const std::string& s) { outcome.statuses.push_back(s); });
+    platform::Progress progress;
     try {
-        maker.makeAll(names);
-    } catch (const create::CreateError& e) {
+        const create::RunResult result = create::CreationJob{drive, names}(progress);
+        for (const std::string& name : result.made)
+            outcome.statuses.push_back(create::statusText('c', name, language));
+        if (!result.failed.empty())
+            outcome.error = create::createError('c', result.failed, language).what();
+    } catch (const platform::IoError& e) {
         outcome.error = e.what();
     }
     return outcome;
+}
+
+Outcome makeFolders(const fs::path& root, const std::vector<std::string>& names,
+                    text::LanguageId language = text::English)
+{
+    return runOn(driveOn('c', DriveKind::Fixed, root), names, language);
 }
 
 } // namespace
@@ -78,7 +89,7 @@ TEST(FolderSets, NamesAndOrder)
 
 TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
 {
-    TempDir root;
+    BindMount root;
     fs::create_directory(root.path() / "D3");
     const Outcome first = makeFolders(root.path(), {"SONG", "D3", "F001"}, text::French);
     EXPECT_EQ(first.error, "");
@@ -92,7 +103,7 @@ TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
 
 TEST(FolderMaker, ExistingFoldersCountAsTheFilesystemComparesNames)
 {
-    TempDir root;
+    BindMount root;
     fs::create_directory(root.path() / ".hidden");
     fs::create_directory(root.path() / "song");      // this filesystem tells case apart
     fs::create_directory(root.path() / "target");
@@ -127,7 +138,7 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
         std::function<bool(LoopMount&, std::string& why)> arrange;  // false: cannot be arranged here
         std::vector<std::string> names;
         std::vector<std::string> madeBefore;
-        std::string failsAt;
+        std::string error;
     };
     const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
     const auto fSeries = create::fSeriesNames();
@@ -135,71 +146,80 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
     const Fault faults[] = {
         {"a file named SONG in the root",
          [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "SONG")); },
-         firstSet, {}, "SONG"},
+         firstSet, {}, "Impossible to create c:\\SONG"},
         {"a file in the middle of the F-series",
          [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "F003")); },
-         f10, {"F001", "F002"}, "F003"},
+         f10, {"F001", "F002"}, "Impossible to create c:\\F003"},
         {"the filesystem mounted read-only",
          [](LoopMount& m, std::string&) { return m.remountReadOnly(); },
-         firstSet, {}, "SONG"},
+         firstSet, {}, "Impossible to create c:\\SONG"},
         {"no inodes left in the middle of the F-series (5 free)",
          [](LoopMount&, std::string&) { return true; },
-         f10, {"F001", "F002", "F003", "F004", "F005"}, "F006"},
-        {"the drive gone after it was chosen",
-         [](LoopMount& m, std::string&) {
-             m.detach();
-             std::error_code ec;
-             fs::remove(m.mountPoint(), ec);
-             return !ec;
-         },
-         firstSet, {}, "SONG"},
+         f10, {"F001", "F002", "F003", "F004", "F005"}, "Impossible to create c:\\F006"},
+        // The mount-point folder stays behind, on the parent filesystem:
+        // nothing may be made in it.
+        {"the drive unmounted after it was chosen",
+         [](LoopMount& m, std::string&) { m.unmount(); return !m.ok(); },
+         firstSet, {}, "Erreur E/S 15"},
+        {"the drive unmounted lazily after it was chosen",
+         [](LoopMount& m, std::string&) { m.unmount(true); return !m.ok(); },
+         firstSet, {}, "Erreur E/S 15"},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         LoopMount mount("ext4", 8, "-m 0 -N 16");
         if (!mount.ok())
             GTEST_SKIP() << mount.error();
+        // The drive as the table read it, before the fault.
+        const platform::Drive drive = driveOn('c', DriveKind::Fixed, mount.mountPoint());
         std::string why;
         ASSERT_TRUE(fault.arrange(mount, why)) << why;
-        const auto before = fs::exists(mount.mountPoint()) ? namesIn(mount.mountPoint()) : std::set<std::string>{};
+        const auto before = namesIn(mount.mountPoint());
 
-        const Outcome outcome = makeFolders(mount.mountPoint(), fault.names);
-        EXPECT_EQ(outcome.error, "Impossible to create c:\\" + fault.failsAt);
+        const Outcome outcome = runOn(drive, fault.names);
+        EXPECT_EQ(outcome.error, fault.error);
         std::vector<std::string> expectedStatuses;
         for (const auto& name : fault.madeBefore)
             expectedStatuses.push_back("Creation of directory c:\\" + name);
         EXPECT_EQ(outcome.statuses, expectedStatuses);
 
-        if (!fs::exists(mount.mountPoint()))
-            continue;
         auto expected = before;
         expected.insert(fault.madeBefore.begin(), fault.madeBefore.end());
         EXPECT_EQ(namesIn(mount.mountPoint()), expected);  // nothing else made, nothing changed
 
         // The next run passes over what the failed one made and fails at the same place.
-        const Outcome again = makeFolders(mount.mountPoint(), fault.names);
+        const Outcome again = runOn(drive, fault.names);
         EXPECT_TRUE(again.statuses.empty());
         EXPECT_EQ(again.error, outcome.error);
     }
 }
 
-TEST(FolderMaker, AFolderMadeMeanwhileByAnotherProgramIsPassedOver)
+TEST(FolderMaker, WhatAnotherProgramDoesMeanwhileCountsAtEachFoldersTurn)
 {
     TempDir root;
-    std::vector<std::string> statuses;
-    create::FolderMaker maker('c', root.path(), text::English,
-                              [&](const std::string& s) { statuses.push_back(s); });
+    platform::FolderRoot folders(root.path());
+    platform::Progress progress;
     fs::create_directory(root.path() / "D1");
     std::ofstream(root.path() / "D2") << "a file made meanwhile";
-    EXPECT_NO_THROW(maker.make("D1"));
-    EXPECT_TRUE(statuses.empty());
-    EXPECT_THROW(maker.make("D2"), create::CreateError);
+    const create::RunResult result = create::makeFolders(folders, {"SONG", "D1", "D2", "D3"}, progress);
+    EXPECT_EQ(result.made, std::vector<std::string>{"SONG"});
+    EXPECT_EQ(result.failed, "D2");
+    EXPECT_EQ(result.failure, platform::IoCode::AlreadyExists);
+    EXPECT_EQ(progress.steps(), 3u) << "one step per folder looked at";
     EXPECT_TRUE(fs::is_regular_file(root.path() / "D2"));
+    EXPECT_FALSE(fs::exists(root.path() / "D3"));
+
+    // A folder removed after an earlier run is made again, not taken as there.
+    fs::remove(root.path() / "SONG");
+    fs::remove(root.path() / "D2");
+    const create::RunResult again = create::makeFolders(folders, {"SONG", "D1", "D2", "D3"}, progress);
+    EXPECT_EQ(again.made, (std::vector<std::string>{"SONG", "D2", "D3"}));
+    EXPECT_TRUE(again.failed.empty());
 }
 
 TEST(FolderMaker, AFileNamedSongOnlyStopsTheFirstSet)
 {
-    TempDir root;
+    BindMount root;
     std::ofstream(root.path() / "SONG") << "not a folder";
     const std::vector<std::string> userSet(text::UserDirs.begin(), text::UserDirs.end());
     const Outcome outcome = makeFolders(root.path(), userSet);
@@ -214,7 +234,7 @@ protected:
     void SetUp() override
     {
         f.addDrive('c', DriveKind::Fixed, "c: [system]");
-        root = f.drives.back().root;
+        root = f.drives.back().mountPoint;
         fs::create_directory(root / "Data");
         fs::create_directory(root / "Programs");
         f.start();
@@ -345,7 +365,9 @@ TEST_F(CreationRun, TextTypedIntoTheNumberListIsNeverRead)
 
     // Picking an entry from the list again makes it count.
     QTest::keyClick(numbers(), Qt::Key_Down);
+    ASSERT_EQ(numbers()->currentIndex(), 1);
     create();
     EXPECT_TRUE(fs::is_directory(root / "F001"));
-    EXPECT_EQ(fs::is_directory(root / "F002"), numbers()->currentIndex() >= 1);
+    EXPECT_TRUE(fs::is_directory(root / "F002"));
+    EXPECT_FALSE(fs::exists(root / "F003"));
 }

@@ -1,3 +1,4 @@
+#include "drives/DriveList.h"
 #include "platform/Drives.h"
 #include "platform/linux/MountTable.h"
 #include "tests/support/Sshfs.h"
@@ -41,7 +42,8 @@ std::vector<std::string> render(const std::vector<Drive>& drives)
 {
     std::vector<std::string> lines;
     for (const Drive& d : drives)
-        lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" + d.text + "' " + d.root.string());
+        lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" +
+                        drives::driveCaption(d).toStdString() + "' " + d.mountPoint.string());
     return lines;
 }
 
@@ -149,11 +151,11 @@ TEST(DriveTable, LettersStopAtZ)
 
     ASSERT_EQ(drives.size(), 24u);
     EXPECT_EQ(drives.front().letter, 'c');
-    EXPECT_EQ(drives.front().root, fs::path("/"));
-    EXPECT_EQ(drives[1].root, fs::path("/mnt/disk01"));
+    EXPECT_EQ(drives.front().mountPoint, fs::path("/"));
+    EXPECT_EQ(drives[1].mountPoint, fs::path("/mnt/disk01"));
     EXPECT_EQ(drives.back().letter, 'z');
-    EXPECT_EQ(drives.back().text, "z: []");
-    EXPECT_EQ(drives.back().root, fs::path("/mnt/disk23"));
+    EXPECT_EQ(drives::driveCaption(drives.back()), "z: []");
+    EXPECT_EQ(drives.back().mountPoint, fs::path("/mnt/disk23"));
 }
 
 struct RuleCase {
@@ -255,8 +257,17 @@ TEST(DriveTable, NetworkConnectionNames)
         {":/export", ""},
         {"/home/x:y", ""},
     };
-    for (const auto& [source, name] : cases)
-        EXPECT_EQ(platform::networkConnectionName(source), name) << source;
+    for (const auto& [source, name] : cases) {
+        // The caption of a network drive on that source, without its "x: ".
+        Drive drive;
+        drive.letter = 'x';
+        drive.kind = DriveKind::Remote;
+        const platform::RemoteName remote = platform::remoteName(source);
+        drive.remoteHost = remote.host;
+        drive.remoteShare = remote.share;
+        const std::string caption = drives::driveCaption(drive).toStdString();
+        EXPECT_EQ(caption.substr(3), *name ? std::string(name) : std::string("[]")) << source;
+    }
 }
 
 // ---- Real mounts on this machine (root) ------------------------------------
@@ -266,7 +277,7 @@ namespace {
 const Drive* driveAt(const std::vector<Drive>& drives, const fs::path& root)
 {
     for (const Drive& d : drives) {
-        if (d.root == root)
+        if (d.mountPoint == root)
             return &d;
     }
     return nullptr;
@@ -336,7 +347,7 @@ TEST_P(RealDriveLabel, LabelledImageIsFixedDrive)
         GTEST_SKIP() << "this machine has more mounts than letters";
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->kind, DriveKind::Fixed);
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [" + c.label + "]");
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [" + c.label + "]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, RealDriveLabel,
@@ -362,7 +373,7 @@ TEST(RealDrive, NtfsThroughFuseIsFixedDrive)
     EXPECT_EQ(drive->kind, DriveKind::Fixed);
     // FUSE has no label ioctl; only udev's by-label links can tell it.
     const std::string label = fs::exists("/dev/disk/by-label") ? "windows" : "";
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [" + label + "]");
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [" + label + "]");
 }
 
 // The mount's source in the live table ("/dev/loop3"), or empty.
@@ -401,7 +412,7 @@ TEST(RealDrive, LabelFromUdevLinksWhenTheFilesystemHasNoLabelIoctl)
     const auto drives = platform::drivesFromMountInfo("/proc/self/mountinfo", probe);
     const Drive* drive = driveAt(drives, mount.mountPoint());
     ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [win data]");
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [win data]");
 }
 
 TEST(RealDrive, BindMountsOfFilesAndFolders)
@@ -432,7 +443,7 @@ TEST(RealDrive, BindMountsOfFilesAndFolders)
     const Drive* drive = driveAt(drives, other.path() / "folder");
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->kind, DriveKind::Fixed);
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": [music]");
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [music]");
 }
 
 namespace {
@@ -461,7 +472,7 @@ TEST(RealDrive, SshfsShareIsNetworkDrive)
     const Drive* drive = driveAt(drives, share.mountPoint());
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->kind, DriveKind::Remote);
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": " + expectedConnection(share));
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": " + expectedConnection(share));
 }
 
 TEST(RealDrive, GoneServerStillListedWithoutTouchingIt)
@@ -478,7 +489,7 @@ TEST(RealDrive, GoneServerStillListedWithoutTouchingIt)
     const Drive* drive = driveAt(drives, share.mountPoint());
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->kind, DriveKind::Remote);
-    EXPECT_EQ(drive->text, std::string(1, drive->letter) + ": " + expectedConnection(share));
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": " + expectedConnection(share));
 }
 
 TEST(RealDrive, HungServerDoesNotHangTheTable)

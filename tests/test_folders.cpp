@@ -1,3 +1,4 @@
+#include "create/CreationRun.h"
 #include "drives/FolderListing.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,19 +25,23 @@
 
 namespace fs = std::filesystem;
 using testsupport::LoopMount;
+using testsupport::BindMount;
 using testsupport::TempDir;
 
 namespace {
 
 platform::Drive driveAt(char letter, const fs::path& root)
 {
-    platform::Drive drive;
-    drive.letter = letter;
-    drive.kind = platform::DriveKind::Fixed;
-    drive.text = std::string(1, letter) + ":";
-    drive.root = root;
-    return drive;
+    return testsupport::driveOn(letter, platform::DriveKind::Fixed, root);
 }
+
+// A drive table of the given drives.
+std::vector<platform::Drive> tableOf(std::initializer_list<platform::Drive> drives)
+{
+    return std::vector<platform::Drive>(drives);
+}
+
+const platform::Waiting patience{std::chrono::milliseconds(5000), {}};
 
 void makeFolders(const fs::path& root, const std::vector<std::string>& names)
 {
@@ -72,7 +78,7 @@ QStringList listOf(std::initializer_list<const char*> items)
 int pointAtCode(drives::FolderListing& listing, char letter)
 {
     try {
-        listing.pointAt(letter);
+        listing.pointAt(letter, patience);
     } catch (const platform::IoError& e) {
         return platform::toInt(e.code());
     }
@@ -111,6 +117,36 @@ TEST(SortedFolderNames, IgnoresCaseAndKeepsTheFirstOfNamesEqualButForCase)
     }
 }
 
+// Only names that differ in letter case alone are one folder; every other
+// pair of names the collation finds equal is two folders and both show.
+TEST(SortedFolderNames, NamesThatDifferByMoreThanCaseAllShow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int shown;
+    };
+    const Case cases[] = {
+        {"full-width letter", {"\xef\xbc\xa1", "A"}, 2},
+        {"ligature", {"\xef\xac\x81le", "file"}, 2},
+        {"superscript digit", {"x\xc2\xb2", "x2"}, 2},
+        {"soft hyphen", {"ab", "a\xc2\xad" "b"}, 2},
+        {"zero-width space", {"ab", "a\xe2\x80\x8b" "b"}, 2},
+        {"decomposed and precomposed", {"\xc3\xa9t\xc3\xa9", "e\xcc\x81te\xcc\x81"}, 2},
+        {"two undecodable names", {"bad\xff", "bad\xfe"}, 2},
+        {"undecodable and its replacement", {"bad\xff", "bad\xef\xbf\xbd"}, 2},
+        {"case alone, accented", {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9"}, 1},
+        {"case alone, Greek final sigma", {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x82"}, 1},
+        {"case alone among others equal", {"a\xc2\xad" "b", "AB", "ab", "A\xc2\xad" "B"}, 2},
+    };
+    for (const Case& c : cases) {
+        const QStringList shown = drives::sortedFolderNames(c.names);
+        EXPECT_EQ(shown.size(), c.shown) << c.what << ": " << shown.join(',').toStdString();
+    }
+    // An undecodable name shows with a replacement character.
+    EXPECT_EQ(drives::sortedFolderNames({"bad\xff"}), QStringList{QStringLiteral("bad\ufffd")});
+}
+
 TEST(SortedFolderNames, FollowsTheUserLocale)
 {
     struct RestoreLocale {
@@ -128,23 +164,24 @@ TEST(SortedFolderNames, FollowsTheUserLocale)
 
 TEST(FolderListing, RereadShowsNewFoldersInOrder)
 {
-    TempDir root;
+    BindMount root;
     makeFolders(root.path(), {"Programs", "Data"});
-    drives::FolderListing listing({driveAt('c', root.path())}, 'c');
+    const drives::DriveTable table(tableOf({driveAt('c', root.path())}));
+    drives::FolderListing listing(table, 'c');
     EXPECT_TRUE(listing.entries().isEmpty()) << "nothing is read before asked";
 
-    listing.reread();
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"c:\\", "Data", "Programs"}));
 
     makeFolders(root.path(), {"SONG", "D5", "D3", "D1", "D7", "IN", "D2", "D6", "D4"});
-    listing.reread();
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"c:\\", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN",
                                          "Programs", "SONG"}));
 }
 
 TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
 {
-    TempDir root;
+    BindMount root;
     const fs::path r = root.path();
     makeFolders(r, {"Data", "data", ".hidden", "Music"});
     makeFile(r / "notes.txt");
@@ -155,18 +192,20 @@ TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
 
     // Of "Data" and "data" the one enumerated first is listed.
     const QString data = QString::fromStdString(firstEnumerated(r, {"Data", "data"}));
-    drives::FolderListing listing({driveAt('d', r)}, 'd');
-    listing.reread();
+    const drives::DriveTable table(tableOf({driveAt('d', r)}));
+    drives::FolderListing listing(table, 'd');
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), (QStringList{"d:\\", data, "Music", "Sounds"}));
 }
 
 TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
 {
-    TempDir root;
+    BindMount root;
     makeFolders(root.path(), {".x", ".config"});
     makeFile(root.path() / "file");
-    drives::FolderListing listing({driveAt('e', root.path())}, 'e');
-    listing.reread();
+    const drives::DriveTable table(tableOf({driveAt('e', root.path())}));
+    drives::FolderListing listing(table, 'e');
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"e:\\"}));
 }
 
@@ -191,60 +230,58 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
     ASSERT_TRUE(mark("Secret", 0x12));  // hidden only
     ASSERT_TRUE(mark("Tools", 0x14));   // system only
 
-    drives::FolderListing listing({driveAt('f', r)}, 'f');
-    listing.reread();
+    const drives::DriveTable table(tableOf({driveAt('f', r)}));
+    drives::FolderListing listing(table, 'f');
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"f:\\", "Music"}));
 }
 
 TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
 {
-    TempDir first;
-    TempDir second;
+    BindMount first;
+    BindMount second;
     makeFolders(first.path(), {"One"});
     makeFolders(second.path(), {"Two", "Three"});
-    drives::FolderListing listing({driveAt('c', first.path()), driveAt('d', second.path())}, 'c');
-    listing.reread();
+    const drives::DriveTable table(tableOf({driveAt('c', first.path()), driveAt('d', second.path())}));
+    drives::FolderListing listing(table, 'c');
+    listing.reread(patience);
 
-    listing.pointAt('d');
+    listing.pointAt('d', patience);
     EXPECT_EQ(listing.listedDrive(), 'd');
     EXPECT_EQ(listing.entries(), listOf({"d:\\", "Three", "Two"}));
 
     // The same drive: what was read last stays, even though the root changed.
     makeFolders(second.path(), {"Four"});
-    listing.pointAt('D');
+    listing.pointAt('D', patience);
     EXPECT_EQ(listing.listedDrive(), 'd');
     EXPECT_EQ(listing.entries(), listOf({"d:\\", "Three", "Two"}));
 
-    listing.pointAt('C');
+    listing.pointAt('C', patience);
     EXPECT_EQ(listing.entries(), listOf({"C:\\", "One"}));
-    listing.pointAt('d');
+    listing.pointAt('d', patience);
     EXPECT_EQ(listing.entries(), listOf({"d:\\", "Four", "Three", "Two"}));
 }
 
 TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
 {
-    TempDir good;
+    BindMount good;
     makeFolders(good.path(), {"Stay"});
     TempDir scratch;
     const fs::path removed = scratch.path() / "removed";
-    fs::create_directory(removed);
-    fs::remove(removed);
     const fs::path file = scratch.path() / "file";
     makeFile(file);
 
-    LoopMount volume("ext4", 8);
-    const bool mounted = volume.ok();
-    fs::path unmounted;
-    if (mounted) {
-        unmounted = volume.mountPoint() / "Share";
-        fs::create_directory(unmounted);
-        volume.detach();
-    }
-
-    drives::FolderListing listing({driveAt('c', good.path()), driveAt('g', removed), driveAt('h', file),
-                                   driveAt('i', unmounted), driveAt('j', file / "below")},
-                                  'c');
-    listing.reread();
+    platform::Drive gone = driveAt('g', good.path());
+    gone.mountPoint = removed;
+    platform::Drive isFile = gone;
+    isFile.letter = 'h';
+    isFile.mountPoint = file;
+    platform::Drive belowFile = gone;
+    belowFile.letter = 'j';
+    belowFile.mountPoint = file / "below";
+    const drives::DriveTable table(tableOf({driveAt('c', good.path()), gone, isFile, belowFile}));
+    drives::FolderListing listing(table, 'c');
+    listing.reread(patience);
     const QStringList before = listing.entries();
 
     struct Case {
@@ -256,14 +293,9 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
         {'g', 2, "root removed"},
         {'h', 3, "root is a file"},
         {'j', 3, "root below a file"},
-        {'i', 2, "volume unmounted since"},
         {'q', 15, "letter not in the table"},
     };
     for (const Case& c : cases) {
-        if (c.letter == 'i' && !mounted) {
-            ADD_FAILURE() << "no ext4 loop mount: " << volume.error();
-            continue;
-        }
         EXPECT_EQ(pointAtCode(listing, c.letter), c.code) << c.what;
         EXPECT_EQ(listing.listedDrive(), 'c') << c.what;
         EXPECT_EQ(listing.entries(), before) << c.what;
@@ -291,12 +323,13 @@ pid_t ntfsServerOf(const fs::path& mountPoint)
 
 TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
 {
-    TempDir good;
+    BindMount good;
     makeFolders(good.path(), {"Stay"});
     LoopMount volume("ntfs", 16);
     if (!volume.ok())
         GTEST_SKIP() << volume.error();
     makeFolders(volume.mountPoint(), {"Music"});
+    const platform::Drive ntfs = driveAt('n', volume.mountPoint());
     const pid_t server = ntfsServerOf(volume.mountPoint());
     if (server < 0)
         GTEST_SKIP() << "the ntfs-3g process of the mount was not found";
@@ -310,37 +343,35 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
     for (int i = 0; i < 200 && !gone(); ++i)
         ::usleep(10000);
 
-    drives::FolderListing listing({driveAt('c', good.path()), driveAt('n', volume.mountPoint())}, 'c');
-    listing.reread();
+    const drives::DriveTable table(tableOf({driveAt('c', good.path()), ntfs}));
+    drives::FolderListing listing(table, 'c');
+    listing.reread(patience);
     EXPECT_EQ(pointAtCode(listing, 'n'), 53);
     EXPECT_EQ(listing.listedDrive(), 'c');
     EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
 }
 
-TEST(FolderListing, RereadOfAnUnreadableRootGivesItsPathOnly)
+TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
 {
-    TempDir scratch;
-    const fs::path root = scratch.path() / "root";
-    makeFolders(scratch.path(), {"root"});
-    makeFolders(root, {"A", "B"});
-    drives::FolderListing listing({driveAt('k', root)}, 'k');
-    listing.reread();
-    ASSERT_EQ(listing.entries(), listOf({"k:\\", "A", "B"}));
+    BindMount root;
+    makeFolders(root.path(), {"A", "B"});
+    const drives::DriveTable table(tableOf({driveAt('k', root.path() / "A")}));
+    drives::FolderListing listing(table, 'k');
 
-    fs::remove_all(root);
-    listing.reread();
+    fs::remove_all(root.path() / "A");
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
 
-    makeFile(root);
-    listing.reread();
+    makeFile(root.path() / "A");
+    listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
 }
 
-TEST(Folders, EnterFolderThrowsTheMappedCode)
+TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
 {
     TempDir scratch;
     makeFile(scratch.path() / "file");
-    EXPECT_NO_THROW(platform::enterFolder(scratch.path()));
+    EXPECT_NO_THROW(platform::FolderRoot{scratch.path()});
     const std::pair<fs::path, int> cases[] = {
         {scratch.path() / "missing", 2},
         {scratch.path() / "file", 3},
@@ -348,7 +379,7 @@ TEST(Folders, EnterFolderThrowsTheMappedCode)
     };
     for (const auto& [path, code] : cases) {
         try {
-            platform::enterFolder(path);
+            platform::FolderRoot root(path);
             ADD_FAILURE() << path << " was entered";
         } catch (const platform::IoError& e) {
             EXPECT_EQ(platform::toInt(e.code()), code) << path;
@@ -356,73 +387,158 @@ TEST(Folders, EnterFolderThrowsTheMappedCode)
     }
 }
 
-TEST(Folders, FolderExistsAndMakeFolder)
+TEST(Folders, MakeFolderSaysWhatBecameOfIt)
 {
+    using platform::FolderOutcome;
     TempDir scratch;
     const fs::path r = scratch.path();
     makeFile(r / "Taken");
     makeFolders(r, {"Here", ".hidden"});
     fs::create_directory_symlink(r / "Here", r / "LinkToHere");
     fs::create_symlink(r / "Taken", r / "LinkToFile");
+    fs::create_symlink(r / "nowhere", r / "Dangling");
 
     struct Case {
         const char* name;
-        bool exists;
-        int makeResult;
+        FolderOutcome outcome;
+        int code;
     };
+    // Made first, so the root starts out making before looking, then looks
+    // first once something turned out to be there: both ways give the same.
     const Case cases[] = {
-        {"Taken", false, EEXIST},
-        {"LinkToFile", false, EEXIST},
-        {"Here", true, EEXIST},
-        {".hidden", true, EEXIST},
-        {"LinkToHere", true, EEXIST},
-        {"Missing/Deeper", false, ENOENT},
-        {"Taken/Below", false, ENOTDIR},
-        {"New", false, 0},
+        {"New", FolderOutcome::Made, 0},
+        {"Missing/Deeper", FolderOutcome::Failed, 2},
+        {"Taken/Below", FolderOutcome::Failed, 3},
+        {"Taken", FolderOutcome::Failed, 183},
+        {"Here", FolderOutcome::AlreadyFolder, 0},
+        {".hidden", FolderOutcome::AlreadyFolder, 0},
+        {"LinkToHere", FolderOutcome::AlreadyFolder, 0},
+        {"LinkToFile", FolderOutcome::Failed, 183},
+        {"Dangling", FolderOutcome::Failed, 183},
+        {"Other", FolderOutcome::Made, 0},
+        {"New", FolderOutcome::AlreadyFolder, 0},
     };
     platform::FolderRoot root(r);
     for (const Case& c : cases) {
-        EXPECT_EQ(root.hasFolder(c.name), c.exists) << c.name;
-        EXPECT_EQ(root.makeFolder(c.name), c.makeResult) << c.name;
+        const platform::FolderResult result = root.makeFolder(c.name);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(platform::toInt(result.code), c.code) << c.name;
     }
-    EXPECT_TRUE(root.hasFolder("New"));
+    EXPECT_TRUE(fs::is_directory(r / "Other"));
     EXPECT_FALSE(fs::exists(r / "Missing")) << "no intermediate folders";
 }
 
-TEST(Folders, MakeFolderOnAReadOnlyVolumeGivesErofs)
+TEST(Folders, MakeFolderOnAReadOnlyVolume)
 {
     LoopMount volume("ext4", 8);
     if (!volume.ok())
         GTEST_SKIP() << volume.error();
+    makeFolders(volume.mountPoint(), {"There"});
     ASSERT_TRUE(volume.remountReadOnly());
     platform::FolderRoot root(volume.mountPoint());
-    EXPECT_EQ(root.makeFolder("Music"), EROFS);
-    EXPECT_FALSE(root.hasFolder("Music"));
-
-    // A root that cannot be opened fails every call with its own error.
-    platform::FolderRoot gone(volume.mountPoint() / "gone");
-    EXPECT_EQ(gone.makeFolder("Music"), ENOENT);
-    EXPECT_FALSE(gone.hasFolder("Music"));
+    const platform::FolderResult missing = root.makeFolder("Music");
+    EXPECT_EQ(missing.outcome, platform::FolderOutcome::Failed);
+    EXPECT_EQ(missing.code, platform::IoCode::WriteProtected);
+    EXPECT_EQ(root.makeFolder("There").outcome, platform::FolderOutcome::AlreadyFolder);
 }
 
-TEST(Folders, FolderRootAnswersFromTheNamesReadWhenOpened)
+// Each folder's outcome is the file system's at that folder's turn: what
+// another program does while a run goes on counts.
+TEST(Folders, EachFolderIsLookedAtInItsTurn)
 {
-    // A small root is read once; a big one is asked name by name.
-    for (const int extra : {0, 5000}) {
-        SCOPED_TRACE(extra);
-        TempDir scratch;
-        const fs::path& r = scratch.path();
-        for (int i = 0; i < extra; ++i)
-            std::ofstream(r / ("file" + std::to_string(i)));
-        fs::create_directory(r / "Early");
-        platform::FolderRoot root(r);
-        fs::create_directory(r / "Later");  // made by someone else meanwhile
+    TempDir scratch;
+    const fs::path r = scratch.path();
+    makeFolders(r, {"SONG", "D1", "D2"});
+    platform::FolderRoot root(r);
+    platform::Progress progress;
 
-        EXPECT_TRUE(root.hasFolder("Early"));
-        EXPECT_EQ(root.hasFolder("Later"), extra > 0);
-        EXPECT_TRUE(root.hasFolderNow("Later"));
-        EXPECT_EQ(root.makeFolder("Later"), EEXIST);
-        EXPECT_EQ(root.makeFolder("Mine"), 0);
-        EXPECT_TRUE(root.hasFolder("Mine"));
+    // Removed by someone else after the run started, before its turn.
+    EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::AlreadyFolder);
+    fs::remove(r / "D1");
+    EXPECT_EQ(root.makeFolder("D1").outcome, platform::FolderOutcome::Made);
+    EXPECT_TRUE(fs::is_directory(r / "D1"));
+    // Made by someone else meanwhile.
+    makeFolders(r, {"D3"});
+    EXPECT_EQ(root.makeFolder("D3").outcome, platform::FolderOutcome::AlreadyFolder);
+    // Replaced by a file meanwhile.
+    fs::remove(r / "D2");
+    makeFile(r / "D2");
+    EXPECT_EQ(root.makeFolder("D2").outcome, platform::FolderOutcome::Failed);
+}
+
+// A drive's root is only used while it is the drive the table read: the
+// table of faults a drive meets after start-up.
+TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(LoopMount& volume, LoopMount& other)> fault;
+        int code;  // 0: opens
+    };
+    const Case cases[] = {
+        {"still mounted", [](LoopMount&, LoopMount&) { return true; }, 0},
+        {"unmounted, folder left", [](LoopMount& v, LoopMount&) { v.unmount(); return !v.ok(); }, 15},
+        {"unmounted lazily", [](LoopMount& v, LoopMount&) { v.unmount(true); return !v.ok(); }, 15},
+        {"mounted again", [](LoopMount& v, LoopMount&) { v.unmount(); return v.mountAgain(); }, 0},
+        {"another volume there",
+         [](LoopMount& v, LoopMount& o) {
+             v.unmount();
+             return testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
+                                     testsupport::shellQuoted(v.mountPoint())) == 0;
+         },
+         15},
+        {"a link in its place",
+         [](LoopMount& v, LoopMount& o) {
+             v.unmount();
+             fs::remove(v.mountPoint());
+             fs::create_directory_symlink(o.mountPoint(), v.mountPoint());
+             return true;
+         },
+         15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopMount volume("ext4", 8);
+        LoopMount other("ext4", 8);
+        if (!volume.ok() || !other.ok())
+            GTEST_SKIP() << volume.error() << other.error();
+        makeFolders(volume.mountPoint(), {"OnTheDrive"});
+        const platform::Drive drive = driveAt('d', volume.mountPoint());
+        ASSERT_FALSE(drive.identity.source.empty());
+        ASSERT_TRUE(c.fault(volume, other));
+
+        int code = 0;
+        std::vector<std::string> names;
+        try {
+            names = platform::openDriveRoot(drive).visibleSubfolders();
+        } catch (const platform::IoError& e) {
+            code = platform::toInt(e.code());
+        }
+        EXPECT_EQ(code, c.code);
+        if (code == 0)
+            EXPECT_NE(std::find(names.begin(), names.end(), "OnTheDrive"), names.end());
+
+        // A run on it makes nothing anywhere.
+        platform::Progress progress;
+        const auto before = fs::exists(volume.mountPoint()) ? std::distance(fs::directory_iterator(volume.mountPoint()),
+                                                                            fs::directory_iterator())
+                                                            : 0;
+        try {
+            create::CreationJob{drive, {"SONG"}}(progress);
+            EXPECT_EQ(c.code, 0) << "the run went through";
+        } catch (const platform::IoError& e) {
+            EXPECT_EQ(platform::toInt(e.code()), c.code);
+        }
+        if (c.code != 0) {
+            EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
+            EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
+            const auto after = fs::exists(volume.mountPoint()) ? std::distance(
+                                   fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
+                                                               : 0;
+            EXPECT_EQ(after, before);
+        }
+        testsupport::run("umount " + testsupport::shellQuoted(volume.mountPoint()));
+        if (fs::is_symlink(volume.mountPoint()))
+            fs::remove(volume.mountPoint());
     }
 }

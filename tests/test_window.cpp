@@ -65,7 +65,7 @@ TEST(MainWindow, Screenshot)
     f.addDrive('d', DriveKind::Fixed, "d: [music]");
     f.addDrive('x', DriveKind::Remote, "x: \\\\nas\\projects");
     for (const char* name : {"Data", "Programs", "SONG", "D1", "D2"})
-        std::filesystem::create_directory(f.drives[1].root / name);
+        std::filesystem::create_directory(f.drives[1].mountPoint / name);
     f.start();
     f.clickDrive(1);
     f.child<QCheckBox>("CheckBox3")->click();
@@ -483,8 +483,8 @@ protected:
         f.addDrive('e', DriveKind::CdRom, "e: [disc]");
         f.addDrive('f', DriveKind::Fixed, "f: [music]");
         f.addDrive('x', DriveKind::Remote, "x: \\\\nas\\share");
-        std::filesystem::create_directory(f.drives[0].root / "Windows");
-        std::filesystem::create_directory(f.drives[3].root / "Albums");
+        std::filesystem::create_directory(f.drives[0].mountPoint / "Windows");
+        std::filesystem::create_directory(f.drives[3].mountPoint / "Albums");
         f.start();
     }
     QListWidget* list() { return f.child<QListWidget>("ListView1"); }
@@ -499,7 +499,7 @@ TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
     EXPECT_EQ(list()->item(1)->text(), "f: [music]");
     EXPECT_EQ(list()->item(2)->text(), "x: \\\\nas\\share");
     EXPECT_FALSE(list()->item(0)->icon().isNull());
-    EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].root.string()));
+    EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].mountPoint.string()));
     EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus);  // Tab skips it
     EXPECT_EQ(list()->selectedItems().size(), 0);
 }
@@ -550,7 +550,7 @@ TEST_F(DriveSelection, ArrowKeysMoveTheSelection)
 TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
 {
     // c: is the drive of the working folder: it was read when the window got the focus.
-    std::filesystem::create_directory(f.drives[0].root / "Later");
+    std::filesystem::create_directory(f.drives[0].mountPoint / "Later");
     f.clickDrive(0);
     EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(600, 120));
@@ -566,7 +566,7 @@ TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
 TEST_F(DriveSelection, OnlyTheFirstActivationReadsTheListing)
 {
     // Focus goes to another window and comes back: nothing is read again.
-    std::filesystem::create_directory(f.drives[0].root / "Later");
+    std::filesystem::create_directory(f.drives[0].mountPoint / "Later");
     QWidget other;
     other.show();
     other.activateWindow();
@@ -580,7 +580,8 @@ TEST_F(DriveSelection, OnlyTheFirstActivationReadsTheListing)
 TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
 {
     f.clickDrive(0);
-    std::filesystem::remove_all(f.drives[3].root);
+    f.unmountDrive('f');
+    std::filesystem::remove_all(f.drives[3].mountPoint);
     f.clickDrive(1);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Fichier introuvable.");

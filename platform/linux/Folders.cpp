@@ -10,7 +10,6 @@
 #include <memory>
 
 #include <dirent.h>
-#include <libmount.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -131,50 +130,6 @@ private:
     Way way_ = Way::None;
 };
 
-// What mountinfo says of the mount with the given ID: its mount point and
-// identity. A fresh reading each time: mounts come and go.
-struct MountNow {
-    std::string mountPoint;
-    MountIdentity identity;
-};
-
-struct TableUnref {
-    void operator()(libmnt_table* table) const noexcept { mnt_unref_table(table); }
-};
-using Table = std::unique_ptr<libmnt_table, TableUnref>;
-
-Table currentMounts()
-{
-    Table table(mnt_new_table());
-    if (table && mnt_table_parse_file(table.get(), "/proc/self/mountinfo") != 0)
-        table.reset();
-    return table;
-}
-
-MountNow mountNow(libmnt_fs* fs)
-{
-    const char* target = mnt_fs_get_target(fs);
-    const char* source = mnt_fs_get_source(fs);
-    const char* type = mnt_fs_get_fstype(fs);
-    const MountedVolume volume{target ? target : "", source ? source : "", type ? type : "",
-                               mnt_fs_get_devno(fs)};
-    return {std::string(volume.mountPoint), identityOf(volume)};
-}
-
-std::optional<MountNow> mountWithId(int id)
-{
-    const Table table = currentMounts();
-    if (!table)
-        return std::nullopt;
-    std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(mnt_new_iter(MNT_ITER_BACKWARD), &mnt_free_iter);
-    libmnt_fs* fs = nullptr;
-    while (iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
-        if (mnt_fs_get_id(fs) == id)
-            return mountNow(fs);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 class FolderRoot::Impl {
@@ -265,7 +220,7 @@ FolderRoot openDriveRoot(const Drive& drive)
     const bool knowsMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     if ((stx.stx_mask & STATX_MNT_ID) == 0 || !knowsMountRoot || (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
         throw IoError(IoCode::NoSuchDrive);
-    const std::optional<MountNow> mount = mountWithId(static_cast<int>(stx.stx_mnt_id));
+    const std::optional<MountNow> mount = mountWithId(stx.stx_mnt_id);
     if (!mount || mount->mountPoint != drive.mountPoint.native() || mount->identity != drive.identity)
         throw IoError(IoCode::NoSuchDrive);
     return root;
@@ -273,13 +228,10 @@ FolderRoot openDriveRoot(const Drive& drive)
 
 std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint)
 {
-    const Table table = currentMounts();
-    if (!table)
+    std::optional<MountNow> mount = topMountAt(mountPoint.native());
+    if (!mount)
         return std::nullopt;
-    libmnt_fs* fs = mnt_table_find_target(table.get(), mountPoint.c_str(), MNT_ITER_BACKWARD);
-    if (fs == nullptr)
-        return std::nullopt;
-    return mountNow(fs).identity;
+    return std::move(mount->identity);
 }
 
 } // namespace platform

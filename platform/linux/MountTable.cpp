@@ -298,6 +298,74 @@ std::vector<std::string> MountProbe::volumeLabels(const std::vector<MountedVolum
     return labels;
 }
 
+namespace {
+
+constexpr const char* liveMountInfo = "/proc/self/mountinfo";
+
+MountNow mountNowOf(libmnt_fs* fs)
+{
+    const MountedVolume volume{view(mnt_fs_get_target(fs)), view(mnt_fs_get_source(fs)), view(mnt_fs_get_fstype(fs)),
+                               mnt_fs_get_devno(fs)};
+    return {std::string(volume.mountPoint), identityOf(volume)};
+}
+
+// libmount's reading of mountinfo text.
+Table parsedTable(std::string_view text)
+{
+    Table table(mnt_new_table());
+    if (!table || text.empty())
+        return table;
+    std::unique_ptr<std::FILE, FileClose> file(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+    if (!file || mnt_table_parse_stream(table.get(), file.get(), "mountinfo") != 0)
+        table.reset();
+    return table;
+}
+
+} // namespace
+
+std::optional<MountNow> mountWithId(std::uint64_t id)
+{
+    // Only the one line is handed to libmount: the check runs before every
+    // listing and every creation run, and the whole table can be long.
+    std::string text;
+    {
+        std::unique_ptr<std::FILE, FileClose> file(std::fopen(liveMountInfo, "re"));
+        if (!file)
+            return std::nullopt;
+        char buffer[16384];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            text.append(buffer, n);
+    }
+    const std::string prefix = std::to_string(id) + ' ';
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, prefix.size(), prefix) == 0) {
+            const Table table = parsedTable(std::string_view(text).substr(start, end - start + 1));
+            libmnt_fs* fs = nullptr;
+            std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+            if (table && iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0)
+                return mountNowOf(fs);
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<MountNow> topMountAt(const std::string& mountPoint)
+{
+    Table table(mnt_new_table());
+    if (!table || mnt_table_parse_file(table.get(), liveMountInfo) != 0)
+        return std::nullopt;
+    libmnt_fs* fs = mnt_table_find_target(table.get(), mountPoint.c_str(), MNT_ITER_BACKWARD);
+    if (fs == nullptr)
+        return std::nullopt;
+    return mountNowOf(fs);
+}
+
 std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe)
 {
     Table table(mnt_new_table());
@@ -308,12 +376,8 @@ std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, c
 
 std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe)
 {
-    if (mountInfo.empty())
-        return {};
-    std::unique_ptr<std::FILE, FileClose> file(
-        fmemopen(const_cast<char*>(mountInfo.data()), mountInfo.size(), "r"));
-    Table table(mnt_new_table());
-    if (!file || !table || mnt_table_parse_stream(table.get(), file.get(), "mountinfo") != 0)
+    const Table table = parsedTable(mountInfo);
+    if (!table || mountInfo.empty())
         return {};
     return drivesFromTable(table.get(), probe);
 }

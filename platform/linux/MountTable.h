@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,19 @@ struct MountedVolume {
 
 // What a mount is, for telling later whether it still is mounted there.
 MountIdentity identityOf(const MountedVolume& volume);
+
+// A mount as the system's mount table says now (a fresh reading each time:
+// mounts come and go).
+struct MountNow {
+    std::string mountPoint;
+    MountIdentity identity;
+};
+
+// The mount with the given mount ID (statx's stx_mnt_id), or nullopt.
+std::optional<MountNow> mountWithId(std::uint64_t id);
+
+// The last of the mounts stacked on mountPoint, or nullopt.
+std::optional<MountNow> topMountAt(const std::string& mountPoint);
 
 // What the table needs from the live system. It is only ever asked about
 // local mounts: a network mount is taken from the table alone, so a dead

@@ -42,15 +42,39 @@ app::Dialogs::Runner BoxAnswerer::runner()
 
 AppFixture::AppFixture() = default;
 
-const platform::Drive& AppFixture::addDrive(char letter, platform::DriveKind kind, const std::string& text,
+const platform::Drive& AppFixture::addDrive(char letter, platform::DriveKind kind, const std::string& caption,
                                             std::filesystem::path root)
 {
     if (root.empty()) {
-        roots_.push_back(std::make_unique<TempDir>());
+        roots_.push_back(std::make_unique<BindMount>());
+        EXPECT_TRUE(roots_.back()->ok()) << "cannot bind-mount a temporary folder";
         root = roots_.back()->path();
     }
-    drives.push_back({letter, kind, text, root});
+    platform::Drive drive = driveOn(letter, kind, root);
+    // "c: [label]" or "x: \\server\share"
+    const std::string rest = caption.size() > 3 ? caption.substr(3) : std::string();
+    if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') {
+        drive.label = rest.substr(1, rest.size() - 2);
+    } else if (rest.rfind("\\\\", 0) == 0) {
+        const std::string name = rest.substr(2);
+        const auto slash = name.find('\\');
+        drive.remoteHost = name.substr(0, slash);
+        drive.remoteShare = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    }
+    drives.push_back(std::move(drive));
     return drives.back();
+}
+
+void AppFixture::unmountDrive(char letter)
+{
+    for (const platform::Drive& drive : drives) {
+        if (drive.letter != letter)
+            continue;
+        for (const auto& root : roots_) {
+            if (root->path() == drive.mountPoint)
+                root->unmount();
+        }
+    }
 }
 
 TForm1& AppFixture::start()
@@ -59,7 +83,8 @@ TForm1& AppFixture::start()
     env.settingsFolder = settingsDir.path();
     env.title = QStringLiteral("Mokran");
     env.readDrives = [list = drives] { return list; };
-    env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().root;
+    env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;
+    env.driveTimeLimit = driveTimeLimit;
     env.dialogRunner = boxes.runner();
     window_ = std::make_unique<TForm1>(std::move(env));
     window_->show();

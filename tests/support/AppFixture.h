@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -46,9 +47,18 @@ public:
     TempDir settingsDir;
     BoxAnswerer boxes;
 
-    // Adds a drive whose root is a fresh temporary folder (or root when given).
-    const platform::Drive& addDrive(char letter, platform::DriveKind kind, const std::string& text,
+    // Adds a drive whose root is a fresh temporary folder mounted on itself
+    // (or root, a mount root, when given). caption is what the drive list is
+    // to show ("c: [system]", "x: \\\\nas\\share", "d:"): the drive's label
+    // or server and share are taken from it.
+    const platform::Drive& addDrive(char letter, platform::DriveKind kind, const std::string& caption,
                                     std::filesystem::path root = {});
+
+    // How long the window waits on a drive (short, so a dead drive's test is quick).
+    std::chrono::milliseconds driveTimeLimit{2000};
+
+    // Unmounts the temporary root of drive letter; its folder stays behind.
+    void unmountDrive(char letter);
 
     TForm1& start();   // creates the window (running FormCreate) and shows it
     TForm1& window() { return *window_; }
@@ -63,7 +73,7 @@ public:
     QStringList folderTree();
 
 private:
-    std::vector<std::unique_ptr<TempDir>> roots_;
+    std::vector<std::unique_ptr<BindMount>> roots_;
     std::unique_ptr<TForm1> window_;
 };
 

@@ -1,8 +1,12 @@
 #include "tests/support/TempFs.h"
 
 #include <cstdlib>
-#include <random>
+#include <cerrno>
+#include <system_error>
+#include <sys/mount.h>
 #include <sys/wait.h>
+
+#include "platform/Folders.h"
 
 namespace fs = std::filesystem;
 
@@ -14,18 +18,12 @@ int run(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TempDir::TempDir()
+TempDir::TempDir(const char* prefix)
 {
-    std::random_device seed;
-    std::mt19937_64 gen(seed());
-    for (;;) {
-        auto candidate = fs::temp_directory_path() / ("mokran-test-" + std::to_string(gen() % 100000000000ULL));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            path_ = candidate;
-            return;
-        }
-    }
+    std::string pattern = (fs::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = pattern;
 }
 
 TempDir::~TempDir()
@@ -65,7 +63,8 @@ LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& 
     if (!mountOptions.empty())
         options += "," + mountOptions;
     const std::string type = fsType == "ntfs" ? "ntfs-3g" : fsType;
-    if (run("mount -t " + type + " -o " + options + " " + shellQuoted(image_) + " " + shellQuoted(mountPoint_)) != 0) {
+    mountCommand_ = "mount -t " + type + " -o " + options + " " + shellQuoted(image_) + " " + shellQuoted(mountPoint_);
+    if (run(mountCommand_) != 0) {
         error_ = "cannot mount a " + fsType + " image here";
         return;
     }
@@ -77,10 +76,53 @@ bool LoopMount::remountReadOnly()
     return mounted_ && run("mount -o remount,ro " + shellQuoted(mountPoint_)) == 0;
 }
 
-void LoopMount::detach()
+void LoopMount::unmount(bool lazily)
 {
-    if (mounted_ && run("umount -l " + shellQuoted(mountPoint_)) == 0)
+    if (mounted_ && run(std::string(lazily ? "umount -l " : "umount ") + shellQuoted(mountPoint_)) == 0)
         mounted_ = false;
+}
+
+bool LoopMount::mountAgain()
+{
+    if (!mounted_ && !mountCommand_.empty() && run(mountCommand_) == 0)
+        mounted_ = true;
+    return mounted_;
+}
+
+bool bindOnItself(const fs::path& folder)
+{
+    return ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+void unbind(const fs::path& folder)
+{
+    if (::umount2(folder.c_str(), 0) != 0)
+        ::umount2(folder.c_str(), MNT_DETACH);
+}
+
+BindMount::BindMount() : mounted_(bindOnItself(dir_.path())) {}
+
+void BindMount::unmount()
+{
+    if (mounted_ && ::umount2(dir_.path().c_str(), 0) == 0)
+        mounted_ = false;
+}
+
+BindMount::~BindMount()
+{
+    if (mounted_)
+        unbind(dir_.path());
+}
+
+platform::Drive driveOn(char letter, platform::DriveKind kind, const std::filesystem::path& mountPoint)
+{
+    platform::Drive drive;
+    drive.letter = letter;
+    drive.kind = kind;
+    drive.mountPoint = mountPoint;
+    if (const auto identity = platform::mountIdentityAt(mountPoint))
+        drive.identity = *identity;
+    return drive;
 }
 
 LoopMount::~LoopMount()

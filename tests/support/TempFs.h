@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Drives.h"
+
 #include <filesystem>
 #include <string>
 
@@ -12,10 +14,10 @@ int run(const std::string& command);
 std::string shellQuoted(const std::filesystem::path& p);
 
 // A fresh folder under the system temp folder, removed with all its content
-// at the end of its scope.
+// at the end of its scope. Shared by the tests and the benchmarks.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const char* prefix = "mokran-test-");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -46,15 +48,50 @@ public:
 
     // Remounts read-only (true on success).
     bool remountReadOnly();
-    // Detaches the mount at once (umount -l); the mount point stays as an empty folder.
-    void detach();
+    // Unmounts (plainly, or lazily: umount -l, which detaches it even while
+    // busy); the mount-point folder stays behind, empty, on the parent
+    // filesystem, as it does for a drive unmounted under a running program.
+    void unmount(bool lazily = false);
+    void detach() { unmount(true); }
+    // Mounts the same image on the same folder again (true on success).
+    bool mountAgain();
 
 private:
     TempDir dir_;
     std::filesystem::path image_;
     std::filesystem::path mountPoint_;
+    std::string mountCommand_;
     bool mounted_ = false;
     std::string error_;
 };
+
+// Mounts folder on itself (a bind mount, root only), so that it is the root
+// of a mount of its own; unbind() undoes it (lazily when busy).
+bool bindOnItself(const std::filesystem::path& folder);
+void unbind(const std::filesystem::path& folder);
+
+// A fresh temporary folder mounted on itself (a bind mount), so that it is
+// the root of a mount of its own, as every drive's root is. Unmounted and
+// removed at the end of its scope.
+class BindMount {
+public:
+    BindMount();
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool ok() const noexcept { return mounted_; }
+    const std::filesystem::path& path() const noexcept { return dir_.path(); }
+    // Unmounts it; the folder stays, with what was in it before the mount.
+    void unmount();
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+// A drive of the given kind whose root is mountPoint, a mount root, with the
+// identity the mount table gives it now (as the drive table would).
+platform::Drive driveOn(char letter, platform::DriveKind kind, const std::filesystem::path& mountPoint);
 
 } // namespace testsupport
