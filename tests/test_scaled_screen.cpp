@@ -98,7 +98,7 @@ TEST(ScaledScreen, PicturesCarryTheScreensRatio)
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.addDrive('x', DriveKind::Remote, "x: \\\\nas\\projects");
-    std::filesystem::create_directory(f.drives[0].root / "SONG");
+    std::filesystem::create_directory(f.drives[0].mountPoint / "SONG");
     f.start();
     f.clickDrive(0);
 
