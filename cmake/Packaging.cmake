@@ -48,7 +48,7 @@ set(mokran_release_date_rfc2822 "Tue, 15 Dec 2026 00:00:00 +0000")
 # The program tells the desktop its id, and keeps its settings in the user's
 # configuration folder when it runs from the folder it is installed to.
 target_compile_definitions(mokran PRIVATE MOKRAN_APP_ID="${MOKRAN_APP_ID}")
-target_compile_definitions(mokran_core PRIVATE MOKRAN_INSTALLED_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+target_compile_definitions(mokran_app PRIVATE MOKRAN_INSTALLED_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
 # Desktop entry, AppStream metadata, man page, changelog and icons.
 set(mokran_packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
