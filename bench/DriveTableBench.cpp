@@ -118,6 +118,13 @@ public:
     {
         return note(v), system_.volumeLabel(v);
     }
+    // As the table asks them: all at once, on the system probe's worker thread.
+    std::vector<std::string> volumeLabels(const std::vector<platform::MountedVolume>& volumes) const override
+    {
+        for (const platform::MountedVolume& v : volumes)
+            note(v);
+        return system_.volumeLabels(volumes);
+    }
     bool isRemovable(const platform::MountedVolume& v) const override { return note(v), system_.isRemovable(v); }
 
     mutable int networkQuestions = 0;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    qt6-base-dev qt6-svg-dev libmount-dev libicu-dev
+    qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev
     libgl-dev libxkbcommon-dev
     fonts-liberation2
     libgtest-dev libbenchmark-dev
@@ -18,10 +18,10 @@ packages=(
     weston qt6-wayland xvfb x11-utils
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
-    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libicu-dev libgl-dev libxkbcommon-dev
+    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev
               fonts-liberation2 libgtest-dev)
 elif [ "${1:-}" = "--package" ]; then
-    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libicu-dev libgl-dev libxkbcommon-dev
+    packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev
               libgtest-dev dpkg-dev)
 fi
 

@@ -1,18 +1,26 @@
 #include "drives/DriveList.h"
 #include "platform/Drives.h"
 #include "platform/linux/MountTable.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -362,38 +370,271 @@ INSTANTIATE_TEST_SUITE_P(Labels, RealDriveLabel,
                                  + std::to_string(info.index);
                          });
 
-TEST(RealDrive, NtfsThroughFuseIsFixedDrive)
-{
-    testsupport::LoopMount mount("ntfs", 16, "-L Windows");
-    if (!mount.ok())
-        GTEST_SKIP() << mount.error();
-    const auto drives = platform::systemDrives();
-    const Drive* drive = driveAt(drives, mount.mountPoint());
-    ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive->kind, DriveKind::Fixed);
-    // FUSE has no label ioctl; only udev's by-label links can tell it.
-    const std::string label = fs::exists("/dev/disk/by-label") ? "windows" : "";
-    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [" + label + "]");
-}
+namespace {
 
-// The mount's source in the live table ("/dev/loop3"), or empty.
-std::string sourceOf(const fs::path& mountPoint)
+// The mount on a folder as the live table lists it first, or empty.
+struct MountLine {
+    std::string source;  // "/dev/loop3"
+    std::string fsType;
+    dev_t device = 0;
+};
+
+MountLine mountLineOf(const fs::path& mountPoint)
 {
     std::ifstream table("/proc/self/mountinfo");
     std::string line;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string id, parent, device, root, target, rest;
+        std::string id, parent, device, root, target;
         fields >> id >> parent >> device >> root >> target;
         const auto dash = line.find(" - ");
-        if (target != mountPoint.string() || dash == std::string::npos)
+        const auto colon = device.find(':');
+        if (target != mountPoint.string() || dash == std::string::npos || colon == std::string::npos)
             continue;
+        MountLine mount;
         std::istringstream tail(line.substr(dash + 3));
-        std::string type, source;
-        tail >> type >> source;
-        return source;
+        tail >> mount.fsType >> mount.source;
+        mount.device = makedev(std::stoul(device.substr(0, colon)), std::stoul(device.substr(colon + 1)));
+        return mount;
     }
     return {};
+}
+
+std::string sourceOf(const fs::path& mountPoint)
+{
+    return mountLineOf(mountPoint).source;
+}
+
+// The daemon behind a FUSE mount, stopped: any request to the mount waits.
+std::unique_ptr<testsupport::StoppedProcess> stopDaemonOf(const testsupport::LoopMount& mount)
+{
+    return std::make_unique<testsupport::StoppedProcess>(testsupport::fuseDaemonOf(mount.mountPoint()));
+}
+
+} // namespace
+
+// What start-up does with an NTFS volume whose ntfs-3g daemon hangs: the
+// table comes back with the label, read from the device (FUSE has no label
+// ioctl), and asks nothing that waits on the daemon.
+TEST(RealDrive, StoppedNtfsDaemonAtStartUp)
+{
+    testsupport::LoopMount mount("ntfs", 16, "-L NtfsVol");
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const auto stopped = stopDaemonOf(mount);
+    ASSERT_TRUE(stopped->ok()) << "no daemon found for " << mount.mountPoint();
+
+    const MountLine line = mountLineOf(mount.mountPoint());
+    const std::string mountPoint = mount.mountPoint().string();
+
+    std::vector<Drive> drives;
+    {
+        const testsupport::Watchdog guard(std::chrono::seconds(20), [&] { stopped->resume(); });
+        drives = platform::systemDrives();
+        // The table passes over it for a mount of a whole filesystem; asked
+        // anyway, it answers from cached attributes.
+        EXPECT_TRUE(platform::SystemMountProbe().isFolder({mountPoint, line.source, line.fsType, line.device}));
+        EXPECT_FALSE(guard.fired()) << "the drive table waited on the stopped daemon";
+    }
+    const Drive* drive = driveAt(drives, mount.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Fixed);
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [ntfsvol]");
+}
+
+// Without udev there are no by-label links: the label comes from the device,
+// whether the daemon runs or not.
+class RealNtfsLabel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealNtfsLabel, ReadFromTheDeviceWithoutUdev)
+{
+    testsupport::LoopMount mount("ntfs", 16, "-L NtfsVol");
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    std::unique_ptr<testsupport::StoppedProcess> stopped;
+    if (GetParam()) {
+        stopped = stopDaemonOf(mount);
+        ASSERT_TRUE(stopped->ok()) << "no daemon found for " << mount.mountPoint();
+    }
+    const testsupport::TempDir noUdev;
+    const platform::SystemMountProbe probe(noUdev.path());
+
+    std::vector<Drive> drives;
+    {
+        const testsupport::Watchdog guard(std::chrono::seconds(20), [&] {
+            if (stopped)
+                stopped->resume();
+        });
+        drives = platform::drivesFromMountInfo("/proc/self/mountinfo", probe);
+        EXPECT_FALSE(guard.fired()) << "the drive table waited on the stopped daemon";
+    }
+    const Drive* drive = driveAt(drives, mount.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Fixed);
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [ntfsvol]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Daemon, RealNtfsLabel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Stopped" : "Running";
+                         });
+
+struct DeviceLabelCase {
+    const char* fsType;
+    int sizeMiB;
+    const char* mkfsArgs;
+    const char* label;  // as stored
+};
+
+void PrintTo(const DeviceLabelCase& c, std::ostream* out)
+{
+    *out << c.fsType << " " << c.mkfsArgs;
+}
+
+// Where the filesystem has no label ioctl (ext4 before Linux 5.17, for one)
+// and udev keeps no links, the label is read from the device. Here a tmpfs,
+// which has no such ioctl, covers the mount point.
+class RealDeviceLabel : public ::testing::TestWithParam<DeviceLabelCase> {};
+
+TEST_P(RealDeviceLabel, ReadWhenTheIoctlFails)
+{
+    const DeviceLabelCase& c = GetParam();
+    testsupport::LoopMount mount(c.fsType, c.sizeMiB, c.mkfsArgs);
+    if (!mount.ok())
+        GTEST_SKIP() << mount.error();
+    const MountLine line = mountLineOf(mount.mountPoint());
+    ASSERT_EQ(line.fsType, c.fsType);
+    const std::string mountPoint = mount.mountPoint().string();
+    ASSERT_EQ(testsupport::run("mount -t tmpfs tmpfs " + testsupport::shellQuoted(mountPoint)), 0);
+    struct Uncover {
+        std::string folder;
+        ~Uncover() { testsupport::run("umount " + testsupport::shellQuoted(folder)); }
+    } uncover{mountPoint};
+
+    const testsupport::TempDir noUdev;
+    const platform::SystemMountProbe probe(noUdev.path());
+    EXPECT_EQ(probe.volumeLabel({mountPoint, line.source, line.fsType, line.device}), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, RealDeviceLabel,
+                         ::testing::Values(DeviceLabelCase{"ext4", 16, "-L Music", "Music"},
+                                           DeviceLabelCase{"ext4", 16, "", ""},
+                                           // an anonymous device in the table: its source is read
+                                           DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"}),
+                         [](const ::testing::TestParamInfo<DeviceLabelCase>& info) {
+                             return std::string(info.param.fsType) + (info.param.label[0] ? "Labelled" : "Bare")
+                                 + std::to_string(info.index);
+                         });
+
+namespace {
+
+// Whether the walk to a path now has to ask a filesystem on the way (a FUSE
+// daemon, a server): the kernel's caches alone cannot reach it.
+bool walkNeedsAsking(const fs::path& path)
+{
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_CACHED;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return fd < 0 && error == EAGAIN;
+}
+
+} // namespace
+
+// An NTFS volume with an ext4 volume and a tmpfs mounted inside it, and its
+// ntfs-3g daemon stopped: once the daemon's entries are stale, walking to
+// the inner mount points waits on it.
+class InsideAStoppedFuseVolume : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ntfs_.ok())
+            GTEST_SKIP() << ntfs_.error();
+        inner_.emplace("ext4", 16, "-L Inner", "", ntfs_.mountPoint() / "inner");
+        if (!inner_->ok())
+            GTEST_SKIP() << inner_->error();
+        memory_ = ntfs_.mountPoint() / "memory";
+        fs::create_directory(memory_);
+        ASSERT_EQ(testsupport::run("mount -t tmpfs tmpfs " + testsupport::shellQuoted(memory_)), 0);
+        memoryMounted_ = true;
+        stopped_ = stopDaemonOf(ntfs_);
+        ASSERT_TRUE(stopped_->ok()) << "no daemon found for " << ntfs_.mountPoint();
+        const auto stale = [this] { return walkNeedsAsking(inner_->mountPoint()) && walkNeedsAsking(memory_); };
+        for (int i = 0; i < 100 && !stale(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(stale()) << "the daemon's entries stay cached";
+    }
+    void TearDown() override
+    {
+        stopped_.reset();  // before anything inside is unmounted
+        if (memoryMounted_ && testsupport::run("umount " + testsupport::shellQuoted(memory_)) != 0)
+            testsupport::run("umount -l " + testsupport::shellQuoted(memory_));
+        inner_.reset();
+    }
+
+    testsupport::LoopMount ntfs_{"ntfs", 16, "-L NtfsVol"};
+    std::optional<testsupport::LoopMount> inner_;
+    fs::path memory_;
+    bool memoryMounted_ = false;
+    std::unique_ptr<testsupport::StoppedProcess> stopped_;
+};
+
+TEST_F(InsideAStoppedFuseVolume, DrivesKeepTheirLabelsAndNothingWaits)
+{
+    const testsupport::TempDir noUdev;
+    const platform::SystemMountProbe probe(noUdev.path());
+    const MountLine inner = mountLineOf(inner_->mountPoint());
+    const std::string innerPoint = inner_->mountPoint().string();
+
+    std::vector<Drive> drives;
+    bool folder = false;
+    {
+        const testsupport::Watchdog guard(std::chrono::seconds(20), [&] { stopped_->resume(); });
+        drives = platform::drivesFromMountInfo("/proc/self/mountinfo", probe);
+        folder = probe.isFolder({innerPoint, inner.source, inner.fsType, inner.device});
+        EXPECT_FALSE(guard.fired()) << "the drive table waited on the stopped daemon";
+    }
+    EXPECT_TRUE(folder);
+    const std::pair<fs::path, std::string> expected[] = {{ntfs_.mountPoint(), "[ntfsvol]"},
+                                                         {inner_->mountPoint(), "[inner]"}};
+    for (const auto& [root, label] : expected) {
+        const Drive* drive = driveAt(drives, root);
+        ASSERT_NE(drive, nullptr) << root;
+        EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": " + label);
+    }
+}
+
+// A label that only a read through the stopped daemon could give is empty
+// once the probe's time is up; the others are read all the same.
+TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
+{
+    testsupport::LoopMount music("ext4", 16, "-L Music");
+    if (!music.ok())
+        GTEST_SKIP() << music.error();
+    const MountLine musicLine = mountLineOf(music.mountPoint());
+    const MountLine memoryLine = mountLineOf(memory_);
+    const MountLine ntfsLine = mountLineOf(ntfs_.mountPoint());
+    const std::string musicPoint = music.mountPoint().string();
+    const std::string memoryPoint = memory_.string();
+    const std::string ntfsPoint = ntfs_.mountPoint().string();
+    const std::vector<platform::MountedVolume> volumes = {
+        {musicPoint, musicLine.source, musicLine.fsType, musicLine.device},
+        {memoryPoint, memoryLine.source, memoryLine.fsType, memoryLine.device},
+        {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device},
+    };
+    const testsupport::TempDir noUdev;
+    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(300));
+
+    std::vector<std::string> labels;
+    {
+        const testsupport::Watchdog guard(std::chrono::seconds(20), [&] { stopped_->resume(); });
+        labels = probe.volumeLabels(volumes);
+        EXPECT_FALSE(guard.fired()) << "the labels waited on the stopped daemon";
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Music", "", "NtfsVol"}));
 }
 
 TEST(RealDrive, LabelFromUdevLinksWhenTheFilesystemHasNoLabelIoctl)

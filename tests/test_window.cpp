@@ -435,6 +435,37 @@ TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
     }
 }
 
+TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)
+{
+    LoopMount ntfs("ntfs", 16, "-L NtfsVol");
+    if (!ntfs.ok())
+        GTEST_SKIP() << ntfs.error();
+    const StoppedProcess stopped(fuseDaemonOf(ntfs.mountPoint()));
+    ASSERT_TRUE(stopped.ok()) << "no daemon found for " << ntfs.mountPoint();
+    AppFixture f;
+    f.readDrives = &platform::systemDrives;
+    {
+        const Watchdog guard(std::chrono::seconds(30), [&] { stopped.resume(); });
+        f.start();
+        EXPECT_FALSE(guard.fired()) << "start-up waited on the stopped daemon";
+    }
+    EXPECT_TRUE(f.boxes.shown.empty());
+    auto* list = f.child<QListWidget>("ListView1");
+    QString caption;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->toolTip() == QString::fromStdString(ntfs.mountPoint().string()))
+            caption = list->item(row)->text();
+    }
+    EXPECT_EQ(caption.mid(1), ": [ntfsvol]");
+
+    // The window still answers, and closes as ever.
+    f.child<QCheckBox>("CheckBox2")->click();
+    EXPECT_TRUE(f.child<QCheckBox>("CheckBox2")->isChecked());
+    f.window().close();
+    EXPECT_FALSE(f.window().isVisible());
+    EXPECT_TRUE(f.boxes.shown.empty());
+}
+
 TEST(AboutBox, ShowsTheLanguageInForceEachTime)
 {
     AppFixture f;

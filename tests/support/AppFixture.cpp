@@ -82,7 +82,7 @@ TForm1& AppFixture::start()
     app::Environment env;
     env.settingsFolder = settingsDir.path();
     env.title = QStringLiteral("Mokran");
-    env.readDrives = [list = drives] { return list; };
+    env.readDrives = readDrives ? readDrives : [list = drives] { return list; };
     env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;
     env.driveTimeLimit = driveTimeLimit;
     env.dialogRunner = boxes.runner();

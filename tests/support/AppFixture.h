@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
     // Drives the next window will see.
     std::vector<platform::Drive> drives;
+    // When set, the next window reads its drives from here instead (the
+    // machine's own: platform::systemDrives).
+    std::function<std::vector<platform::Drive>()> readDrives;
     TempDir settingsDir;
     BoxAnswerer boxes;
 

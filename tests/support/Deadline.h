@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +45,44 @@ private:
     std::mutex mutex_;
     std::condition_variable left_;
     bool done_ = false;
+    std::thread watcher_;  // last, so it starts once the rest exists
+};
+
+// Runs rescue when its scope is not left within the limit, for a step that
+// would wait for ever on something the test can let go (a stopped process):
+// the step then ends, the test fails on fired() and still cleans up.
+class Watchdog {
+public:
+    Watchdog(std::chrono::milliseconds limit, std::function<void()> rescue)
+        : watcher_([this, limit, rescue = std::move(rescue)] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!left_.wait_for(lock, limit, [this] { return done_; })) {
+                  fired_ = true;
+                  rescue();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        left_.notify_one();
+        watcher_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Whether the limit passed and rescue ran.
+    bool fired() const noexcept { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable left_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
     std::thread watcher_;  // last, so it starts once the rest exists
 };
 

@@ -1,10 +1,17 @@
 #include "tests/support/TempFs.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <thread>
+
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Folders.h"
 
@@ -45,10 +52,11 @@ std::string shellQuoted(const fs::path& p)
 }
 
 LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs,
-                     const std::string& mountOptions)
-    : image_(dir_.path() / "image"), mountPoint_(dir_.path() / "mnt")
+                     const std::string& mountOptions, const fs::path& mountPoint)
+    : image_(dir_.path() / "image"), mountPoint_(mountPoint.empty() ? dir_.path() / "mnt" : mountPoint)
 {
-    fs::create_directory(mountPoint_);
+    std::error_code ec;
+    fs::create_directory(mountPoint_, ec);
     if (run("truncate -s " + std::to_string(sizeMiB) + "M " + shellQuoted(image_)) != 0) {
         error_ = "cannot make the image file";
         return;
@@ -129,6 +137,62 @@ LoopMount::~LoopMount()
 {
     if (mounted_ && run("umount " + shellQuoted(mountPoint_)) != 0)
         run("umount -l " + shellQuoted(mountPoint_));
+}
+
+pid_t fuseDaemonOf(const fs::path& mountPoint)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::size_t start = 0;
+        while (start < line.size()) {
+            const std::size_t end = line.find('\0', start);
+            if (line.compare(start, end - start, mountPoint.string()) == 0 && std::stoi(name) != ::getpid())
+                return std::stoi(name);
+            start = end == std::string::npos ? line.size() : end + 1;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// The state letter of /proc/pid/stat: 'T' when stopped.
+char processState(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+} // namespace
+
+StoppedProcess::StoppedProcess(pid_t pid) : pid_(pid)
+{
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
+        return;
+    // The signal is taken on the way; wait until it has been.
+    for (int i = 0; i < 200 && !stopped_; ++i) {
+        stopped_ = processState(pid_) == 'T';
+        if (!stopped_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+StoppedProcess::~StoppedProcess()
+{
+    resume();
+}
+
+void StoppedProcess::resume() const noexcept
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGCONT);
 }
 
 } // namespace testsupport

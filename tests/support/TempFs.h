@@ -2,6 +2,8 @@
 
 #include "platform/Drives.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -35,8 +37,10 @@ class LoopMount {
 public:
     // fsType: ext4, xfs, btrfs, ntfs (mounted with ntfs-3g) ...
     // mkfsArgs are passed to mkfs before the image path ("-L Music", "-N 16").
+    // mountPoint: a folder to mount on (made when missing) instead of a
+    // fresh one, e.g. inside another mount.
     LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs = {},
-              const std::string& mountOptions = {});
+              const std::string& mountOptions = {}, const std::filesystem::path& mountPoint = {});
     ~LoopMount();
     LoopMount(const LoopMount&) = delete;
     LoopMount& operator=(const LoopMount&) = delete;
@@ -93,5 +97,29 @@ private:
 // A drive of the given kind whose root is mountPoint, a mount root, with the
 // identity the mount table gives it now (as the drive table would).
 platform::Drive driveOn(char letter, platform::DriveKind kind, const std::filesystem::path& mountPoint);
+
+// The process serving a FUSE mount (ntfs-3g, sshfs): the one whose command
+// line names the mount point. -1 when there is none.
+pid_t fuseDaemonOf(const std::filesystem::path& mountPoint);
+
+// A process stopped (SIGSTOP) for the length of its scope. A stopped FUSE
+// daemon is a driver that hangs: every request to its mount waits. Resumed at
+// the end of the scope, also when a test fails, and by resume() meanwhile.
+class StoppedProcess {
+public:
+    explicit StoppedProcess(pid_t pid);
+    ~StoppedProcess();
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+
+    // Whether the process is seen stopped.
+    bool ok() const noexcept { return stopped_; }
+    // Lets it run again; safe from any thread, and more than once.
+    void resume() const noexcept;
+
+private:
+    pid_t pid_;
+    bool stopped_ = false;
+};
 
 } // namespace testsupport
