@@ -118,7 +118,7 @@ public:
     {
         return note(v), system_.volumeLabel(v);
     }
-    // As the table asks them: all at once, on the system probe's worker thread.
+    // As the table asks them: all at once, as the system probe reads them in the program.
     std::vector<std::string> volumeLabels(const std::vector<platform::MountedVolume>& volumes) const override
     {
         for (const platform::MountedVolume& v : volumes)
