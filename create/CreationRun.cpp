@@ -37,6 +37,10 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
 {
     RunResult result;
     for (const std::string& name : names) {
+        // The caller was told the drive did not answer: nothing more is made
+        // when it answers again.
+        if (progress.abandoned())
+            break;
         const platform::FolderResult r = root.makeFolder(name);
         progress.step();
         if (r.outcome == platform::FolderOutcome::Failed) {
@@ -69,7 +73,7 @@ RunResult CreationJob::operator()(platform::Progress& progress) const
         return result;
     }
     RunResult result = makeFolders(*root, names, progress);
-    if (result.failed.empty())
+    if (result.failed.empty() && !progress.abandoned())
         result.rootFolders = root->visibleSubfolders();
     return result;
 }

@@ -36,9 +36,9 @@ struct RunResult {
 };
 
 // Makes the missing folders among names in root, in order, each looked at
-// in its turn; stops at the first that cannot be made. Folders are only
-// ever created: one that exists is passed over, nothing is changed. Steps
-// progress once per folder.
+// in its turn; stops at the first that cannot be made, or once the caller
+// abandoned the work. Folders are only ever created: one that exists is
+// passed over, nothing is changed. Steps progress once per folder.
 RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names,
                       platform::Progress& progress);
 

@@ -95,6 +95,7 @@ void DriveLane::runShared(std::function<void(Progress&)> work, const Waiting& wa
         call->finish(std::move(failure));
     }).detach();
     if (!call->wait(waiting)) {
+        call->progress.abandon();
         stuck_ = std::move(call);
         throw IoError(IoCode::SemaphoreTimeout);
     }

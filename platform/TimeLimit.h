@@ -21,14 +21,19 @@ struct Waiting {
 };
 
 // Work on a drive tells its caller it goes on (a folder made), so a long run
-// on a slow but live drive is not cut short.
+// on a slow but live drive is not cut short; and learns when the caller gave
+// up on it, so that it does no more once the drive answers again.
 class Progress {
 public:
     void step() noexcept { steps_.fetch_add(1, std::memory_order_relaxed); }
     unsigned steps() const noexcept { return steps_.load(std::memory_order_relaxed); }
 
+    void abandon() noexcept { abandoned_.store(true, std::memory_order_relaxed); }
+    bool abandoned() const noexcept { return abandoned_.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<unsigned> steps_{0};
+    std::atomic<bool> abandoned_{false};
 };
 
 namespace detail {

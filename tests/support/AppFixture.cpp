@@ -90,7 +90,9 @@ TForm1& AppFixture::start()
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get(), 2000)) << "the window never got the focus";
+    // (A test may close it during its first activation.)
+    const bool active = QTest::qWaitForWindowActive(window_.get(), 2000);
+    EXPECT_TRUE(active || !window_->isVisible()) << "the window never got the focus";
     return *window_;
 }
 

@@ -258,10 +258,44 @@ void SshfsMount::kill()
     sshfs_ = -1;
 }
 
+namespace {
+
+// Whether every thread of pid has stopped: a request read just before the
+// stop took hold would still be answered.
+bool allThreadsStopped(pid_t pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size())
+            return false;
+        const char state = line[close + 2];
+        if (state != 'T' && state != 't')
+            return false;
+    }
+    return !ec;
+}
+
+} // namespace
+
 void SshfsMount::freeze()
 {
-    if (sshfs_ > 0 && ::kill(sshfs_, SIGSTOP) == 0)
-        frozen_ = true;
+    if (sshfs_ <= 0 || ::kill(sshfs_, SIGSTOP) != 0)
+        return;
+    frozen_ = true;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!allThreadsStopped(sshfs_) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void SshfsMount::thaw()
+{
+    if (frozen_ && ::kill(sshfs_, SIGCONT) == 0)
+        frozen_ = false;
 }
 
 SshfsMount::~SshfsMount()

@@ -37,6 +37,8 @@ public:
     // The server hangs: stops the sshfs process. Every access to the mount
     // then blocks until the fixture ends (it kills the process first).
     void freeze();
+    // The server answers again: the stopped sshfs process goes on.
+    void thaw();
 
 private:
     bool startServer();

@@ -1,0 +1,290 @@
+// Drives that misbehave under the running window: one that stops answering,
+// one whose server is gone, one unmounted or replaced after start-up. Each
+// case checks the box, what is on disk, and that the window goes on working.
+
+#include "settings/SettingsFile.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/Sshfs.h"
+#include "tests/support/TempFs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using platform::DriveKind;
+
+namespace {
+
+std::set<std::string> namesIn(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Threads of this process: a call that is given up on stays as one.
+std::size_t threadCount()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void create(AppFixture& f)
+{
+    f.child<QToolButton>("SpeedButton1")->click();
+}
+
+// Selects another drive and then row again until its tree shows want (the
+// call that was stuck has to come back first), for up to ten seconds.
+bool reselectUntil(AppFixture& f, int other, int row, const QStringList& want)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        f.clickDrive(other);
+        f.clickDrive(row);
+        if (f.folderTree() == want)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+} // namespace
+
+// A share whose sshfs process is stopped: every call on it blocks until it
+// goes on. Selecting it, running the creation on it and selecting it again
+// end with the time-out box; the window keeps painting while it waits and
+// works on the other drives; once the share answers again it works too.
+TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
+{
+    SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    fs::create_directory(share.exported() / "Projects");
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(1500);
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
+    fs::create_directory(f.drives[0].mountPoint / "Windows");
+    f.start();
+    f.clickDrive(0);
+    share.freeze();
+
+    PaintCounter counter;
+    f.window().installEventFilter(&counter);
+    bool busyCursor = false;
+    QTimer::singleShot(500, &f.window(), [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        counter.paints = 0;
+        f.window().update();
+    });
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_GT(counter.paints, 0) << "the window stopped painting while it waited";
+    EXPECT_TRUE(busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stays";
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_TRUE(f.folderTree().isEmpty());
+
+    // The window works on: another drive.
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+
+    // A second try, and a creation run, fail at once: no more stuck calls.
+    const std::size_t threads = threadCount();
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 121.");
+    create(f);
+    ASSERT_EQ(f.boxes.shown.size(), 4u);  // the confirmation, then the error
+    EXPECT_EQ(f.boxes.shown[3].text, "Erreur E/S 121.");
+    EXPECT_EQ(threadCount(), threads);
+
+    share.thaw();
+    EXPECT_TRUE(reselectUntil(f, 0, 1, QStringList{"Projects"}));
+    EXPECT_EQ(namesIn(share.exported()), std::set<std::string>{"Projects"});
+}
+
+// A run that is given up on makes nothing more once the share answers again.
+TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
+{
+    SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(1000);
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
+    f.start();
+    f.clickDrive(1);
+    // Made through the share, so that its cache of the folder knows it.
+    fs::create_directory(share.mountPoint() / "D1");
+    share.freeze();
+    create(f);
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 121.");
+    EXPECT_EQ(f.window().statusText(), "x: \\\\127.0.0.1\\export");
+
+    share.thaw();
+    // Once the stuck call is back the drive can be used again; by then the
+    // run had its chance to go on, and must not have.
+    EXPECT_TRUE(reselectUntil(f, 0, 1, QStringList{"D1"}));
+    EXPECT_EQ(namesIn(share.exported()), std::set<std::string>{"D1"});
+}
+
+// Started with the working folder on a share that does not answer: the first
+// read ends with the time-out box, and closing the window meanwhile closes it
+// once the read is given up on, writing the settings, while the call on the
+// share is still stuck.
+TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
+{
+    SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(1500);
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());  // the working folder's
+    const fs::path file = settings::settingsPath(f.settingsDir.path());
+    std::ofstream(file, std::ios::binary) << "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\nmore\r\n";
+    share.freeze();
+    bool closeAsked = false;
+    QTimer::singleShot(300, qApp, [&] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            window->close();
+            closeAsked = true;
+        }
+    });
+    f.start();
+    ASSERT_TRUE(closeAsked);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
+    QTest::qWait(50);
+    EXPECT_FALSE(f.window().isVisible()) << "the close asked for meanwhile was lost";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, settings::settingsBytes(text::French)) << "the settings were not written at close";
+}
+
+// A share whose server is gone answers at once, with its own code.
+TEST(DeadDrive, AShareWhoseServerIsGone)
+{
+    SshfsMount share;
+    if (!share.ok())
+        GTEST_SKIP() << share.error();
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
+    f.start();
+    share.kill();
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
+    create(f);
+    ASSERT_EQ(f.boxes.shown.size(), 3u);
+    EXPECT_EQ(f.boxes.shown[2].text, "Impossible to create x:\\SONG.");
+}
+
+// A drive that is not there any more, though its mount-point folder is:
+// selecting it and running the creation on it fail with the code of a drive
+// that cannot be found, and nothing is made anywhere.
+TEST(GoneDrive, UnmountedOrReplacedDrivesAreNeverWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(LoopMount& volume, const fs::path& elsewhere)> fault;
+    };
+    const Case cases[] = {
+        {"unmounted, its folder left behind", [](LoopMount& v, const fs::path&) { v.unmount(); return !v.ok(); }},
+        {"unmounted lazily", [](LoopMount& v, const fs::path&) { v.unmount(true); return !v.ok(); }},
+        {"a link put in place of its mount point",
+         [](LoopMount& v, const fs::path& elsewhere) {
+             v.unmount();
+             fs::remove(v.mountPoint());
+             fs::create_directory_symlink(elsewhere, v.mountPoint());
+             return fs::is_symlink(v.mountPoint());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopMount volume("ext4", 8);
+        if (!volume.ok())
+            GTEST_SKIP() << volume.error();
+        TempDir elsewhere;
+        AppFixture f;
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
+        fs::create_directory(f.drives[0].mountPoint / "Windows");
+        f.start();
+        ASSERT_TRUE(c.fault(volume, elsewhere.path()));
+        const std::set<std::string> left = namesIn(volume.mountPoint());
+
+        f.clickDrive(1);
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 15.");
+        EXPECT_TRUE(f.folderTree().isEmpty());
+        create(f);
+        ASSERT_EQ(f.boxes.shown.size(), 3u);
+        EXPECT_EQ(f.boxes.shown[2].text, "Erreur E/S 15.");
+        EXPECT_EQ(namesIn(volume.mountPoint()), left);
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+        // The window works on.
+        f.clickDrive(0);
+        EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+        if (fs::is_symlink(volume.mountPoint()))
+            fs::remove(volume.mountPoint());
+    }
+}
+
+// The same disk mounted again at the same place is the same drive.
+TEST(GoneDrive, TheSameDiskMountedAgainWorks)
+{
+    LoopMount volume("ext4", 8);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.error();
+    AppFixture f;
+    f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
+    f.start();
+    volume.unmount();
+    ASSERT_TRUE(volume.mountAgain());
+    f.clickDrive(0);
+    create(f);
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
+    EXPECT_TRUE(fs::is_directory(volume.mountPoint() / "SONG"));
+}
