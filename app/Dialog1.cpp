@@ -3,10 +3,10 @@
 
 #include "app/Artwork.h"
 #include "app/Language.h"
+#include "app/TableText.h"
 #include "app/Widgets.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 
 TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TOKBottomDlg>())
 {
@@ -26,10 +26,10 @@ TOKBottomDlg::~TOKBottomDlg() = default;
 void TOKBottomDlg::FormActivate()
 {
     using text::Table;
-    setWindowTitle(QString::fromUtf8(text::lookup(Table::AboutTexts, Language, 1).data()));
-    ui->StaticText1->setText(QString::fromUtf8(text::lookup(Table::AboutTexts, Language, 2).data()));
-    ui->StaticText2->setText(QString::fromUtf8(text::lookup(Table::AboutTexts, Language, 3).data()));
-    ui->StaticText3->setText(QString::fromUtf8(text::lookup(Table::AboutTexts, Language, 4).data()));
+    setWindowTitle(app::tableText(Table::AboutTexts, Language, 1));
+    ui->StaticText1->setText(app::tableText(Table::AboutTexts, Language, 2));
+    ui->StaticText2->setText(app::tableText(Table::AboutTexts, Language, 3));
+    ui->StaticText3->setText(app::tableText(Table::AboutTexts, Language, 4));
 }
 
 void TOKBottomDlg::showEvent(QShowEvent* event)
@@ -39,11 +39,7 @@ void TOKBottomDlg::showEvent(QShowEvent* event)
     // Centred on the screen the first time; afterwards it comes back where it was.
     if (!placed_) {
         placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        app::centreOnScreen(*this);
     }
     ui->OKBtn->setFocus();
 }

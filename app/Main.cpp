@@ -3,6 +3,8 @@
 
 #include "app/BusyWait.h"
 #include "app/Dialog1.h"
+#include "app/TableText.h"
+#include "app/Widgets.h"
 #include "create/CreationRun.h"
 #include "drives/DriveList.h"
 #include "drives/FolderTreeModel.h"
@@ -13,7 +15,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 #include <exception>
 
@@ -49,11 +50,7 @@ TForm1::TForm1(app::Environment environment, QWidget* parent)
 
     Guarded([this] { FormCreate(); });
 
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    app::centreOnScreen(*this);
 }
 
 TForm1::~TForm1() = default;
@@ -94,8 +91,7 @@ void TForm1::RunDeferred()
 
 QString TForm1::Text(text::Table table, int item) const
 {
-    const std::string_view t = text::lookup(table, Language, item);
-    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    return app::tableText(table, Language, item);
 }
 
 void TForm1::FinishLayout()

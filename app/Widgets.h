@@ -10,6 +10,9 @@ namespace app {
 // Arial at a character height in pixels (fontconfig maps it to a metric twin).
 QFont arialFont(int pixels);
 
+// Places a window's frame at the centre of its screen's available area.
+void centreOnScreen(QWidget& window);
+
 // The drive icons. A click on empty space clears the selection, so the drive
 // can be deselected with the mouse; the highlight is hidden while the list
 // does not have the focus (the entry stays selected).

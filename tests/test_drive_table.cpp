@@ -703,46 +703,38 @@ std::string expectedConnection(const testsupport::SshfsMount& share)
 
 } // namespace
 
-TEST(RealDrive, SshfsShareIsNetworkDrive)
+// A network drive is taken from the mount table alone: listed with its
+// server and share whether its server answers, is gone or hangs.
+TEST(RealDrive, SshfsShareIsANetworkDriveWhateverItsServerDoes)
 {
-    testsupport::SshfsMount share;
-    if (!share.ok())
-        GTEST_SKIP() << share.error();
+    struct Case {
+        const char* what;
+        void (*fault)(testsupport::SshfsMount& share);
+        int statfsError;  // what a look at the mount gives now
+    };
+    const Case cases[] = {
+        {"server answering", [](testsupport::SshfsMount&) {}, 0},
+        {"server gone", [](testsupport::SshfsMount& share) { share.kill(); }, ENOTCONN},
+        // Any look at the mount would now block until the fixture ends.
+        {"server hung", [](testsupport::SshfsMount& share) { share.freeze(); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SshfsMount share;
+        if (!share.ok())
+            GTEST_SKIP() << share.error();
+        c.fault(share);
+        if (c.statfsError >= 0) {
+            struct statfs info {};
+            const int result = ::statfs(share.mountPoint().c_str(), &info);
+            EXPECT_EQ(result == 0 ? 0 : errno, c.statfsError);
+        }
 
-    const auto drives = systemDrivesOrFail();
-    const Drive* drive = driveAt(drives, share.mountPoint());
-    ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive->kind, DriveKind::Remote);
-    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": " + expectedConnection(share));
-}
-
-TEST(RealDrive, GoneServerStillListedWithoutTouchingIt)
-{
-    testsupport::SshfsMount share;
-    if (!share.ok())
-        GTEST_SKIP() << share.error();
-    share.kill();
-    struct statfs info {};
-    ASSERT_EQ(::statfs(share.mountPoint().c_str(), &info), -1);
-    ASSERT_EQ(errno, ENOTCONN);
-
-    const auto drives = systemDrivesOrFail();
-    const Drive* drive = driveAt(drives, share.mountPoint());
-    ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive->kind, DriveKind::Remote);
-    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": " + expectedConnection(share));
-}
-
-TEST(RealDrive, HungServerDoesNotHangTheTable)
-{
-    // Any stat of the mount would now block until the fixture ends.
-    testsupport::SshfsMount share;
-    if (!share.ok())
-        GTEST_SKIP() << share.error();
-    share.freeze();
-
-    const auto drives = systemDrivesOrFail();
-    const Drive* drive = driveAt(drives, share.mountPoint());
-    ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive->kind, DriveKind::Remote);
+        const auto drives = systemDrivesOrFail();
+        const Drive* drive = driveAt(drives, share.mountPoint());
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(drive->kind, DriveKind::Remote);
+        EXPECT_EQ(drives::driveCaption(*drive).toStdString(),
+                  std::string(1, drive->letter) + ": " + expectedConnection(share));
+    }
 }

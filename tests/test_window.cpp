@@ -531,6 +531,12 @@ TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
     EXPECT_EQ(list()->item(2)->text(), "x: \\\\nas\\share");
     EXPECT_FALSE(list()->item(0)->icon().isNull());
     EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].mountPoint.string()));
+    // Each entry keeps its drive's letter, which is its caption's first character.
+    const QString letters = QStringLiteral("cfx");
+    for (int row = 0; row < list()->count(); ++row) {
+        EXPECT_EQ(list()->item(row)->data(Qt::UserRole).toChar(), letters.at(row));
+        EXPECT_EQ(list()->item(row)->text().at(0), letters.at(row));
+    }
     EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus);  // Tab skips it
     EXPECT_EQ(list()->selectedItems().size(), 0);
 }
