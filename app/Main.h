@@ -76,21 +76,21 @@ private:
     void Guarded(Handler&& handler) noexcept;
     void RunDeferred();
 
-    std::unique_ptr<Ui::TForm1> ui;
-    app::Environment environment_;
-    app::Dialogs dialogs_;
-    QLabel* statusText_ = nullptr;            // owned by the status bar
-    drives::FolderTreeModel* folderModel_;    // owned by the window
-    drives::DriveTable DriveComboBox1;        // the machine's drives, read once; the one drive table
+    std::unique_ptr<Ui::TForm1> ui;           // the components of the form
+    app::Environment environment_;            // what the window takes from the machine
+    app::Dialogs dialogs_;                    // the one way message boxes are shown
+    QLabel* statusText_ = nullptr;            // the status line's text, owned by the status bar
+    drives::FolderTreeModel* folderModel_;    // the folder tree's rows, owned by the window
+    drives::DriveTable DriveComboBox1;        // the drive table: the machine's drives, read once
     drives::FolderListing DirectoryListBox1;  // the listed drive's root folders, read when asked
-    QPixmap Image1, Image2, Image3;
-    app::ImageList ImageList1{QSize(96, 96)};
-    app::ImageList ImageList2{QSize(36, 37)};
-    TOKBottomDlg* aboutBox_ = nullptr;
-    int SelectedDrive = -1;
-    bool activatedOnce_ = false;
-    bool closed_ = false;
-    int handlerDepth_ = 0;          // handlers running now (nested through a selection change)
-    bool closeRequested_ = false;   // a close that came while a handler waited on a drive
-    bool activationPending_ = false; // the first activation came while a handler waited
+    QPixmap Image1, Image2, Image3;           // the fixed-drive, network-drive and folder pictures
+    app::ImageList ImageList1{QSize(96, 96)}; // the drive icons
+    app::ImageList ImageList2{QSize(36, 37)}; // the folder icon
+    TOKBottomDlg* aboutBox_ = nullptr;        // the About box, owned by main()
+    int SelectedDrive = -1;                   // the selected drive-list entry, -1 when none
+    bool activatedOnce_ = false;              // the first activation (the folder read) happened
+    bool closed_ = false;                     // the settings were written at close
+    int handlerDepth_ = 0;                    // handlers running now (nested through a selection change)
+    bool closeRequested_ = false;             // a close that came while a handler waited on a drive
+    bool activationPending_ = false;          // the first activation came while a handler waited
 };
