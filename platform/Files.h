@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -20,8 +21,9 @@ enum class FileKind {
 FileKind fileKind(const std::filesystem::path& p) noexcept;
 
 // A plain file opened for reading for one operation and closed at the end of
-// its scope. Others may read it meanwhile but not write it (advisory locks:
-// shared while reading, exclusive while replacing).
+// its scope. Others may read it meanwhile but not write it (Windows: the
+// sharing modes; Linux: advisory locks, shared while reading, exclusive while
+// replacing).
 class File {
 public:
     // Empty when p turns out not to be a plain file (a device or a FIFO put
@@ -41,21 +43,24 @@ public:
     void close();
 
 private:
-    explicit File(int fd) noexcept : fd_(fd) {}
+    explicit File(std::intptr_t handle) noexcept : handle_(handle) {}
     void release() noexcept;
 
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the system's descriptor or handle; -1 when closed
 };
 
 // Gives the plain file p the content bytes, creating it when missing. The
 // bytes go to a temporary file beside it, are flushed to the disk, and the
 // temporary file then takes the old one's place in one step: on any failure
-// the old file stays as it was and the temporary one is removed. When p is a
-// link, the file it leads to is replaced and the link stays. The old file is
-// held with an exclusive lock meanwhile, so a copy of the program reading or
-// writing it makes this fail with a sharing violation, and the other way
-// round. A folder, device, FIFO or socket named p is never written through:
-// that fails with AccessDenied. Every failure throws IoError.
+// the old file stays as it was and the temporary one is removed. On Linux,
+// when p is a link, the file it leads to is replaced and the link stays. The
+// old file is claimed for writing first (Linux: an exclusive lock held until
+// its successor is in place; Windows: opened for writing, others allowed only
+// to read), so a copy of the program reading or writing it makes this fail
+// with a sharing violation, and the other way round. A folder, device, FIFO
+// or socket named p is never written through:
+// that fails with AccessDenied, as does a read-only, hidden or system file on Windows.
+// Every failure throws IoError.
 void replaceFile(const std::filesystem::path& p, std::string_view bytes);
 
 } // namespace platform

@@ -27,6 +27,7 @@ enum class IoCode : int {
     SemaphoreTimeout = 121,
     AlreadyExists = 183,
     FilenameTooLong = 206,
+    DirectoryInvalid = 267,
     IoDevice = 1117,
     CantResolveFilename = 1921,
 };

@@ -60,13 +60,13 @@ std::optional<File> File::openForReading(const fs::path& p)
     return File(fd.release());
 }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
@@ -78,15 +78,15 @@ File::~File()
 
 void File::release() noexcept
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 std::size_t File::read(char* buffer, std::size_t size)
 {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno != EINTR)
@@ -96,7 +96,7 @@ std::size_t File::read(char* buffer, std::size_t size)
 
 void File::close()
 {
-    const int fd = std::exchange(fd_, -1);
+    const int fd = static_cast<int>(std::exchange(handle_, -1));
     if (::close(fd) != 0 && errno != EINTR)
         throwIoError(errno);
 }

@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 #include <thread>
 
 #include <signal.h>
@@ -23,20 +21,6 @@ int run(const std::string& command)
 {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TempDir::TempDir(const char* prefix)
-{
-    std::string pattern = (fs::temp_directory_path() / prefix).string() + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 std::string shellQuoted(const fs::path& p)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "tests/support/TempDir.h"
 
 #include <sys/types.h>
 
@@ -14,20 +15,6 @@ int run(const std::string& command);
 
 // p in single quotes, for a shell command line.
 std::string shellQuoted(const std::filesystem::path& p);
-
-// A fresh folder under the system temp folder, removed with all its content
-// at the end of its scope. Shared by the tests and the benchmarks.
-class TempDir {
-public:
-    explicit TempDir(const char* prefix = "mokran-test-");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A small filesystem image loop-mounted on a fresh temp folder; unmounted
 // (lazily when busy) and deleted at the end of its scope, also when a test
