@@ -21,7 +21,8 @@ enum class DriveKind {
 // another volume mounted in its place, a link put there) is not that drive.
 struct MountIdentity {
     std::string source;  // "/dev/sdb1", "server:/export"; on Windows the volume serial number
-    std::string fsType;  // "ext4", "fuse.sshfs", "NTFS"
+                         // ("1A2B-3C4D"), or a network drive's connection ("\\server\share")
+    std::string fsType;  // "ext4", "fuse.sshfs", "NTFS"; empty for a Windows network drive
     std::string device;  // "major:minor" of a block-device filesystem; empty for the others
 
     friend bool operator==(const MountIdentity& a, const MountIdentity& b)

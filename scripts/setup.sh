@@ -16,6 +16,8 @@ packages=(
     # and the program under a Wayland compositor and an X server.
     dpkg-dev lintian desktop-file-utils appstream man-db
     weston qt6-wayland xvfb x11-utils
+    # The layers below the windows built for Windows and tested under Wine.
+    g++-mingw-w64-x86-64-posix googletest wine64
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev

@@ -367,13 +367,14 @@ TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
     EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
 }
 
+// The cases both systems share are in common/test_folder_root.cpp; these
+// are Linux's own codes and links.
 TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
 {
     TempDir scratch;
     makeFile(scratch.path() / "file");
     EXPECT_NO_THROW(platform::FolderRoot{scratch.path()});
     const std::pair<fs::path, int> cases[] = {
-        {scratch.path() / "missing", 2},
         {scratch.path() / "file", 3},
         {scratch.path() / "missing" / "deeper", 2},
     };
@@ -387,13 +388,13 @@ TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
     }
 }
 
-TEST(Folders, MakeFolderSaysWhatBecameOfIt)
+TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
 {
     using platform::FolderOutcome;
     TempDir scratch;
     const fs::path r = scratch.path();
     makeFile(r / "Taken");
-    makeFolders(r, {"Here", ".hidden"});
+    makeFolders(r, {"Here"});
     fs::create_directory_symlink(r / "Here", r / "LinkToHere");
     fs::create_symlink(r / "Taken", r / "LinkToFile");
     fs::create_symlink(r / "nowhere", r / "Dangling");
@@ -403,20 +404,14 @@ TEST(Folders, MakeFolderSaysWhatBecameOfIt)
         FolderOutcome outcome;
         int code;
     };
-    // Made first, so the root starts out making before looking, then looks
-    // first once something turned out to be there: both ways give the same.
+    // The root makes before looking until something turns out to be there
+    // (LinkToFile), then looks first: both ways give the same.
     const Case cases[] = {
-        {"New", FolderOutcome::Made, 0},
         {"Missing/Deeper", FolderOutcome::Failed, 2},
-        {"Taken/Below", FolderOutcome::Failed, 3},
-        {"Taken", FolderOutcome::Failed, 183},
-        {"Here", FolderOutcome::AlreadyFolder, 0},
-        {".hidden", FolderOutcome::AlreadyFolder, 0},
-        {"LinkToHere", FolderOutcome::AlreadyFolder, 0},
-        {"LinkToFile", FolderOutcome::Failed, 183},
         {"Dangling", FolderOutcome::Failed, 183},
-        {"Other", FolderOutcome::Made, 0},
-        {"New", FolderOutcome::AlreadyFolder, 0},
+        {"LinkToFile", FolderOutcome::Failed, 183},
+        {"LinkToHere", FolderOutcome::AlreadyFolder, 0},
+        {"Dangling", FolderOutcome::Failed, 183},
     };
     platform::FolderRoot root(r);
     for (const Case& c : cases) {
@@ -424,8 +419,8 @@ TEST(Folders, MakeFolderSaysWhatBecameOfIt)
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(platform::toInt(result.code), c.code) << c.name;
     }
-    EXPECT_TRUE(fs::is_directory(r / "Other"));
     EXPECT_FALSE(fs::exists(r / "Missing")) << "no intermediate folders";
+    EXPECT_FALSE(fs::exists(r / "nowhere")) << "nothing made through a dangling link";
 }
 
 TEST(Folders, MakeFolderOnAReadOnlyVolume)

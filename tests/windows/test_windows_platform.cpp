@@ -218,8 +218,10 @@ TEST(WindowsFolders, NamesCompareWithoutCaseAndTheSystemsOwnCodesComeBack)
     EXPECT_EQ(platform::toInt(deeper.code), 3);
     EXPECT_FALSE(fs::exists(r / "Missing")) << "no intermediate folders";
 
-    // Entering a file as a folder is "the directory name is invalid".
+    // Entering a file as a folder is "the directory name is invalid"; a
+    // folder below a missing one is a path not found.
     EXPECT_EQ(ioCode([&] { platform::FolderRoot{r / "file"}; }), 267);
+    EXPECT_EQ(ioCode([&] { platform::FolderRoot{r / "missing" / "deeper"}; }), 3);
 }
 
 TEST(WindowsFolders, AReadOnlyOrFullVolumeRefusesNewFoldersWithTheSystemsCode)
