@@ -26,12 +26,19 @@ public:
     // of it, whole components), or nullptr.
     const platform::Drive* containing(const std::filesystem::path& path) const;
 
-    // Runs work on drive (one of this table's) within the waiting's time
-    // limit; see platform::DriveLane.
+    // Runs work on drive (one of this table's). A local disk's own driver
+    // answers every call, so the work runs here, at the speed of the disk;
+    // on any other drive it runs within the waiting's time limit (see
+    // platform::DriveLane).
     template <class Work>
     auto call(const platform::Drive& drive, Work work, const platform::Waiting& waiting) const
     {
-        return lanes_[laneOf(drive)].run(std::move(work), waiting);
+        const std::size_t lane = laneOf(drive);
+        if (platform::answeredByLocalDriver(drive)) {
+            platform::Progress progress;
+            return work(progress);
+        }
+        return lanes_[lane].run(std::move(work), waiting);
     }
 
 private:

@@ -43,6 +43,13 @@ struct Drive {
     MountIdentity identity;
 };
 
+// True when every call on drive is answered by the system's own driver for a
+// local disk, which ends it (with an error at worst) by itself. Calls on any
+// other drive (a network share, a volume run by a user-space daemon) may wait
+// for a server or a daemon that stopped answering, and are made under a time
+// limit.
+bool answeredByLocalDriver(const Drive& drive);
+
 // The machine's drives in letter order, read once per call. Network drives
 // are taken from the system's tables alone, and what is asked of local ones
 // has a short time limit, so a drive that stopped answering cannot stall it.

@@ -362,4 +362,12 @@ std::vector<Drive> systemDrives()
     return drivesFromMountInfo("/proc/self/mountinfo", SystemMountProbe());
 }
 
+bool answeredByLocalDriver(const Drive& drive)
+{
+    // A kernel filesystem on a block device; FUSE volumes (ntfs-3g's fuseblk
+    // too) have a daemon behind them.
+    return drive.kind != DriveKind::Remote && !drive.identity.device.empty()
+        && drive.identity.fsType.rfind("fuse", 0) != 0;
+}
+
 } // namespace platform

@@ -94,6 +94,13 @@ std::vector<std::optional<VolumeFacts>> volumesAt(const std::vector<fs::path>& r
 
 } // namespace
 
+bool answeredByLocalDriver(const Drive& drive)
+{
+    // Fixed volumes are served by the system's own drivers; a network
+    // connection may wait on its server.
+    return drive.kind == DriveKind::Fixed;
+}
+
 std::vector<Drive> systemDrives()
 {
     const QuietErrors quiet;
