@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "21 20 8:1 / /zz rw - ext4 /dev/sdb1 rw\n"
                  "22 20 8:1 /sub /aa rw - ext4 /dev/sdb1 rw\n",
                  {"d Fixed 'd: []' /zz"}}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RuleCase>& test) { return test.param.name; });
 
 TEST(DriveTable, RootOnNetworkIsRemote)
 {
@@ -365,9 +365,9 @@ INSTANTIATE_TEST_SUITE_P(Labels, RealDriveLabel,
                                            LabelCase{"xfs", 320, "-L BACKUP", "backup"},
                                            // btrfs lists an anonymous device, not the loop device
                                            LabelCase{"btrfs", 128, "-L Photos", "photos"}),
-                         [](const ::testing::TestParamInfo<LabelCase>& info) {
-                             return std::string(info.param.fsType) + (info.param.label[0] ? "Labelled" : "Bare")
-                                 + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<LabelCase>& test) {
+                             return std::string(test.param.fsType) + (test.param.label[0] ? "Labelled" : "Bare")
+                                 + std::to_string(test.index);
                          });
 
 namespace {

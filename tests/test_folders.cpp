@@ -510,8 +510,9 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
             code = platform::toInt(e.code());
         }
         EXPECT_EQ(code, c.code);
-        if (code == 0)
+        if (code == 0) {
             EXPECT_NE(std::find(names.begin(), names.end(), "OnTheDrive"), names.end());
+        }
 
         // A run on it makes nothing anywhere.
         platform::Progress progress;

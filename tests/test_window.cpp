@@ -430,8 +430,9 @@ TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
         EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
         EXPECT_EQ(namesIn(dir), names);
         EXPECT_EQ(fs::symlink_status(file).type(), kind);
-        if (c.folder)
+        if (c.folder) {
             EXPECT_TRUE(fs::is_empty(dir / "sub"));
+        }
     }
 }
 
