@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -61,6 +62,16 @@ LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& 
         return;
     }
     mounted_ = true;
+    // Mounted again, the image must come back on the same loop device (the
+    // same volume, as the mount table tells it): held open here, the device
+    // stays bound while unmounted instead of going to whoever asks next.
+    const auto identity = platform::mountIdentityAt(mountPoint_);
+    if (identity && identity->source.rfind("/dev/loop", 0) == 0) {
+        loopFd_ = ::open(identity->source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (loopFd_ >= 0)
+            mountAgainCommand_ = "mount -t " + type + (mountOptions.empty() ? "" : " -o " + mountOptions) + " "
+                + shellQuoted(identity->source) + " " + shellQuoted(mountPoint_);
+    }
 }
 
 bool LoopMount::remountReadOnly()
@@ -76,7 +87,8 @@ void LoopMount::unmount(bool lazily)
 
 bool LoopMount::mountAgain()
 {
-    if (!mounted_ && !mountCommand_.empty() && run(mountCommand_) == 0)
+    const std::string& command = mountAgainCommand_.empty() ? mountCommand_ : mountAgainCommand_;
+    if (!mounted_ && !command.empty() && run(command) == 0)
         mounted_ = true;
     return mounted_;
 }
@@ -121,6 +133,9 @@ LoopMount::~LoopMount()
 {
     if (mounted_ && run("umount " + shellQuoted(mountPoint_)) != 0)
         run("umount -l " + shellQuoted(mountPoint_));
+    // The last hold on the loop device: it detaches itself now.
+    if (loopFd_ >= 0)
+        ::close(loopFd_);
 }
 
 pid_t fuseDaemonOf(const fs::path& mountPoint)

@@ -52,6 +52,8 @@ private:
     std::filesystem::path image_;
     std::filesystem::path mountPoint_;
     std::string mountCommand_;
+    std::string mountAgainCommand_;
+    int loopFd_ = -1; // keeps the loop device bound to the image while unmounted
     bool mounted_ = false;
     std::string error_;
 };
