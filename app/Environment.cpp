@@ -43,7 +43,7 @@ fs::path userConfigFolder(const fs::path& program)
     // current directory.
     if (!QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
-    const fs::path folder = fs::path(QFile::encodeName(base).toStdString()) / program;
+    fs::path folder = fs::path(QFile::encodeName(base).toStdString()) / program;
 
     fs::path made;
     for (const fs::path& part : folder) {

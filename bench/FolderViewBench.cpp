@@ -197,7 +197,7 @@ public:
                           "relative %.2f%s",
                           side, growth, nLogN, growth / nLogN,
                           ours ? (ok ? " (goal <= 1): met" : " (goal <= 1): MISSED") : "");
-            lines.push_back(text);
+            lines.emplace_back(text);
             if (ours)
                 met &= ok;
         }

@@ -15,7 +15,7 @@ QString fromUtf8(const std::string& s)
 
 QString driveCaption(const platform::Drive& drive)
 {
-    const QString prefix = QString(QChar::fromLatin1(drive.letter)) + u':';
+    QString prefix = QString(QChar::fromLatin1(drive.letter)) + u':';
     switch (drive.kind) {
     case platform::DriveKind::Fixed:
     case platform::DriveKind::CdRom:

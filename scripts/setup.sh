@@ -10,8 +10,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     # Tests mount real filesystems and a loopback network drive.
     e2fsprogs xfsprogs btrfs-progs util-linux mount ntfs-3g sshfs openssh-server openssh-client
-    # The settings reader's fuzz target.
-    clang libclang-rt-14-dev
+    # The settings reader's fuzz target; the formatting and static checks.
+    clang libclang-rt-14-dev clang-format clang-tidy
     # The Debian package (dpkg-shlibdeps finds its dependencies), its checks,
     # and the program under a Wayland compositor and an X server.
     dpkg-dev lintian desktop-file-utils appstream man-db

@@ -1,31 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and its tests, runs every test
-# (headless, and under a Wayland compositor and an X server of their own), the
-# layers below the windows built for Windows and tested under Wine, a
-# short fuzzing run of the settings reader, and the Debian package's test
-# (built, checked, installed, run, removed).
+# Installs what is missing, checks the formatting, builds the program, its
+# tests and benchmarks with warnings as errors, runs every test (headless, and
+# under a Wayland compositor and an X server of their own), runs clang-tidy,
+# builds everything again with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer and runs every test there too, then the layers
+# below the windows built for Windows and tested under Wine, a short fuzzing
+# run of the settings reader, and the Debian package's test (built, checked,
+# installed, run, removed).
 # Several tests mount filesystem images and the package is installed, so they
 # need root (sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 scripts/setup.sh
-
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-test -j"$(nproc)"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export QT_QPA_PLATFORM=offscreen
+
+# Our sources: every folder of ours holding C++.
+ours="app|bench|create|drives|packaging|platform|settings|tests|text"
+mapfile -t sources < <(find app bench create drives packaging platform settings tests text \
+                            -name '*.cpp' -o -name '*.h' | sort)
+
+echo "== Formatting (.clang-format)"
+clang-format --dry-run -Werror "${sources[@]}"
+
+echo "== Build and tests"
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON -DMOKRAN_BUILD_BENCH=ON \
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+cmake --build build-test -j"$(nproc)"
 $sudo env QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
 
-# The layers below the windows, built for Windows and tested under Wine.
+echo "== clang-tidy (.clang-tidy)"
+run-clang-tidy -p build-test -j"$(nproc)" -quiet -extra-arg=-fno-color-diagnostics \
+    -header-filter="^$root/($ours)/" "^$root/($ours)/.*\.cpp\$"
+
+echo "== Build and tests with the sanitizers"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON -DMOKRAN_SANITIZE=ON
+cmake --build build-asan -j"$(nproc)"
+# Every report stops the process that made it, and so fails its test.
+sanitizers=(
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+)
+$sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
+    ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
+
+echo "== The layers below the windows, built for Windows and tested under Wine"
 $sudo tests/windows/run.sh
 
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== Fuzzing the settings reader"
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON
 cmake --build build-fuzz -j"$(nproc)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$corpus"
 
+echo "== The Debian package"
 $sudo scripts/package-test.sh build-test/tests/probe
 echo "All tests passed."

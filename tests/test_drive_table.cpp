@@ -49,6 +49,7 @@ const char* kindName(DriveKind kind)
 std::vector<std::string> render(const std::vector<Drive>& drives)
 {
     std::vector<std::string> lines;
+    lines.reserve(drives.size());
     for (const Drive& d : drives)
         lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" +
                         drives::driveCaption(d).toStdString() + "' " + d.mountPoint.string());

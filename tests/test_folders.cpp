@@ -182,7 +182,7 @@ TEST(FolderListing, RereadShowsNewFoldersInOrder)
 TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
 {
     BindMount root;
-    const fs::path r = root.path();
+    const fs::path& r = root.path();
     makeFolders(r, {"Data", "data", ".hidden", "Music"});
     makeFile(r / "notes.txt");
     fs::create_directory_symlink(r / "Music", r / "Sounds");
@@ -214,7 +214,7 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
     LoopMount volume("ntfs", 16);
     if (!volume.ok())
         GTEST_SKIP() << volume.error();
-    const fs::path r = volume.mountPoint();
+    const fs::path& r = volume.mountPoint();
     makeFolders(r, {"$RECYCLE.BIN", "System Volume Information", "Music", "Secret", "Tools"});
     makeFile(r / "readme.txt");
 
@@ -392,7 +392,7 @@ TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
 {
     using platform::FolderOutcome;
     TempDir scratch;
-    const fs::path r = scratch.path();
+    const fs::path& r = scratch.path();
     makeFile(r / "Taken");
     makeFolders(r, {"Here"});
     fs::create_directory_symlink(r / "Here", r / "LinkToHere");
@@ -442,10 +442,9 @@ TEST(Folders, MakeFolderOnAReadOnlyVolume)
 TEST(Folders, EachFolderIsLookedAtInItsTurn)
 {
     TempDir scratch;
-    const fs::path r = scratch.path();
+    const fs::path& r = scratch.path();
     makeFolders(r, {"SONG", "D1", "D2"});
     platform::FolderRoot root(r);
-    platform::Progress progress;
 
     // Removed by someone else after the run started, before its turn.
     EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::AlreadyFolder);

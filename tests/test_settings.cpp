@@ -134,7 +134,7 @@ TEST(SettingsFiles, FailedWritesLeaveThePreviousFile)
     {
         std::ofstream filler(mount.mountPoint() / "filler", std::ios::binary);
         const std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size()))
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
             ;
     }
     EXPECT_EQ(ioCode([&] { platform::replaceFile(file, std::string(1 << 20, 'x')); }), 112);

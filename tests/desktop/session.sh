@@ -75,10 +75,23 @@ run_probed() {
         x11) session=(XDG_SESSION_TYPE=x11 DISPLAY="$XVFB_DISPLAY") ;;
         offscreen) session=(QT_QPA_PLATFORM=offscreen) ;;
     esac
+    # A sanitizer build keeps its options (scripts/test.sh sets them).
+    local name
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -z "${!name:-}" ] || session+=("$name=${!name}")
+    done
     rm -f "$report"
+    local status=0
     env -i PATH="$PATH" HOME="${HOME:-/root}" LANG=C.UTF-8 "${session[@]}" \
         QT_PLUGIN_PATH="$probe" QT_QPA_GENERIC_PLUGINS=mokranprobe MOKRAN_PROBE_REPORT="$report" \
-        "$@" timeout 60 "$program" </dev/null >/dev/null 2>&1
+        "$@" timeout 60 "$program" </dev/null >/dev/null 2>"$report.stderr" || status=$?
+    # What the program said on its way out (a sanitizer's report among it).
+    if [ "$status" -ne 0 ]; then
+        echo "$program ended with status $status; its error output:" >&2
+        tail -n 200 "$report.stderr" | sed 's/^/    /' >&2
+    fi
+    rm -f "$report.stderr"
+    return "$status"
 }
 
 # expect_report <report file> <line> ...: each line is in the report.

@@ -10,7 +10,7 @@ build=${MOKRAN_WINDOWS_BUILD:-build-windows}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 
 fixture=$(mktemp -d /tmp/mokran-wine.XXXXXX)
