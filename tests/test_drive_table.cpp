@@ -395,7 +395,8 @@ MountLine mountLineOf(const fs::path& mountPoint)
         MountLine mount;
         std::istringstream tail(line.substr(dash + 3));
         tail >> mount.fsType >> mount.source;
-        mount.device = makedev(std::stoul(device.substr(0, colon)), std::stoul(device.substr(colon + 1)));
+        mount.device = makedev(static_cast<unsigned>(std::stoul(device.substr(0, colon))),
+                               static_cast<unsigned>(std::stoul(device.substr(colon + 1))));
         return mount;
     }
     return {};
@@ -476,8 +477,8 @@ TEST_P(RealNtfsLabel, ReadFromTheDeviceWithoutUdev)
 }
 
 INSTANTIATE_TEST_SUITE_P(Daemon, RealNtfsLabel, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Stopped" : "Running";
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "Stopped" : "Running";
                          });
 
 struct DeviceLabelCase {
@@ -522,9 +523,9 @@ INSTANTIATE_TEST_SUITE_P(Labels, RealDeviceLabel,
                                            DeviceLabelCase{"ext4", 16, "", ""},
                                            // an anonymous device in the table: its source is read
                                            DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"}),
-                         [](const ::testing::TestParamInfo<DeviceLabelCase>& info) {
-                             return std::string(info.param.fsType) + (info.param.label[0] ? "Labelled" : "Bare")
-                                 + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<DeviceLabelCase>& test) {
+                             return std::string(test.param.fsType) + (test.param.label[0] ? "Labelled" : "Bare")
+                                 + std::to_string(test.index);
                          });
 
 namespace {

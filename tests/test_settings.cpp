@@ -91,8 +91,9 @@ TEST(SettingsFiles, ReplacingKeepsLinksAndPermissions)
 
         EXPECT_EQ(std::filesystem::is_symlink(file), linked);
         EXPECT_EQ(readBytes(real), settings::settingsBytes(text::French));
-        if (i < 2)
+        if (i < 2) {
             EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+        }
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
         EXPECT_EQ(namesIn(other.path()), linked ? std::set<std::string>{"kept.cfg"} : std::set<std::string>{});
         EXPECT_EQ(settings::readLanguage(dir.path()), text::French);
