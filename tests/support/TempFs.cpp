@@ -7,7 +7,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
