@@ -15,8 +15,8 @@ Environment systemEnvironment()
     Environment env;
     const fs::path exe = platform::executablePath();
     // MOKRAN_INSTALLED_BINDIR: the folder the build installs the program to.
-    env.settingsFolder = runsInstalled(exe, MOKRAN_INSTALLED_BINDIR) ? userConfigFolder(exe.filename())
-                                                                    : exe.parent_path();
+    env.settingsFolder =
+        runsInstalled(exe, MOKRAN_INSTALLED_BINDIR) ? userConfigFolder(exe.filename()) : exe.parent_path();
     env.title = applicationTitle(exe);
     env.readDrives = &platform::systemDrives;
     std::error_code ec;

@@ -15,8 +15,8 @@ namespace app {
 // What the main window takes from the machine. The program fills it from the
 // system; tests fill it with temporary folders and their own drive tables.
 struct Environment {
-    std::filesystem::path settingsFolder;   // where the settings file lives
-    QString title;                          // caption of message and error boxes
+    std::filesystem::path settingsFolder; // where the settings file lives
+    QString title;                        // caption of message and error boxes
     std::function<std::vector<platform::Drive>()> readDrives;
     std::filesystem::path workingDirectory; // its drive is listed first
     Dialogs::Runner dialogRunner;           // empty: the boxes run themselves

@@ -379,8 +379,8 @@ void TForm1::SpeedButton1Click()
         // Nothing else can happen while the run goes on (no input is taken),
         // so the check boxes and the number list read now are as at their turn.
         QComboBox* numbers = ui->ComboBox2;
-        const int lastF = !ui->CheckBox3->isChecked() || numbers->lineEdit()->isModified() ? -1
-                                                                                          : numbers->currentIndex();
+        const int lastF =
+            !ui->CheckBox3->isChecked() || numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
         std::vector<std::string> names =
             create::chosenFolders(ui->CheckBox1->isChecked(), ui->CheckBox2->isChecked(), lastF);
         create::RunResult result = [&] {

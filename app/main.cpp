@@ -1,6 +1,6 @@
+#include "app/Main.h"
 #include "app/Dialog1.h"
 #include "app/Environment.h"
-#include "app/Main.h"
 
 #include <QApplication>
 

@@ -61,8 +61,8 @@ bool ratioLine(const MedianReporter& medians, const std::string& label, const st
         std::snprintf(text, sizeof text, ": ours %s, baseline %s, ratio %.2f (goal <= %.2f): %s",
                       milliseconds(*a).c_str(), milliseconds(*b).c_str(), ratio, goal, met ? "met" : "MISSED");
     else
-        std::snprintf(text, sizeof text, ": ours %s, baseline %s, ratio %.2f",
-                      milliseconds(*a).c_str(), milliseconds(*b).c_str(), ratio);
+        std::snprintf(text, sizeof text, ": ours %s, baseline %s, ratio %.2f", milliseconds(*a).c_str(),
+                      milliseconds(*b).c_str(), ratio);
     lines.push_back(label + text);
     return met;
 }

@@ -164,7 +164,7 @@ private:
             QApplication::processEvents();
     }
 
-    TempDir dir_;   // both roots on one filesystem
+    TempDir dir_; // both roots on one filesystem
     fs::path ours_;
     fs::path base_;
     int used_ = 0;
@@ -235,8 +235,7 @@ public:
             const bool quiet = setup_->maxPaintsInRun == 0 && setup_->maxPaintsAfterRun <= 1;
             lines.push_back("1. status line paints per creation run: " + std::to_string(setup_->maxPaintsInRun)
                             + " during the run, " + std::to_string(setup_->maxPaintsAfterRun)
-                            + " once the event loop runs (goal: no paint per folder): "
-                            + (quiet ? "met" : "MISSED"));
+                            + " once the event loop runs (goal: no paint per folder): " + (quiet ? "met" : "MISSED"));
             met &= quiet;
         }
         return met;

@@ -30,6 +30,7 @@ std::string mountLine(Kind kind, int i, const std::string& folders)
     const int id = 21 + i;
     const char* here = folders.c_str();
     char line[512];
+    // clang-format off
     switch (kind) {
     case Kind::Tmpfs:
         std::snprintf(line, sizeof line,
@@ -85,6 +86,7 @@ std::string mountLine(Kind kind, int i, const std::string& folders)
                       i, 100 + i, id, 1000 + i);
         break;
     }
+    // clang-format on
     return line;
 }
 
@@ -95,7 +97,7 @@ std::string mountLine(Kind kind, int i, const std::string& folders)
 // probe can cost.
 std::string mountInfo(const std::string& table, int lines, const fs::path& folders)
 {
-    static constexpr Kind disks[] = {Kind::Tmpfs, Kind::Ext4,   Kind::XfsGone, Kind::Btrfs, Kind::Nfs,
+    static constexpr Kind disks[] = {Kind::Tmpfs, Kind::Ext4,  Kind::XfsGone, Kind::Btrfs,   Kind::Nfs,
                                      Kind::Cifs,  Kind::Sshfs, Kind::Cgroup,  Kind::Overlay, Kind::Loop};
     static constexpr Kind desktop[] = {Kind::Snap, Kind::Tmpfs,  Kind::Snap, Kind::Overlay, Kind::Nfs,
                                        Kind::Snap, Kind::Cgroup, Kind::Cifs, Kind::Snap,    Kind::Sshfs};
@@ -114,10 +116,7 @@ std::string mountInfo(const std::string& table, int lines, const fs::path& folde
 class WatchingProbe final : public platform::MountProbe {
 public:
     bool isFolder(const platform::MountedVolume& v) const override { return note(v), system_.isFolder(v); }
-    std::string volumeLabel(const platform::MountedVolume& v) const override
-    {
-        return note(v), system_.volumeLabel(v);
-    }
+    std::string volumeLabel(const platform::MountedVolume& v) const override { return note(v), system_.volumeLabel(v); }
     // As the table asks them: all at once, as the system probe reads them in the program.
     std::vector<std::string> volumeLabels(const std::vector<platform::MountedVolume>& volumes) const override
     {
@@ -211,10 +210,9 @@ public:
                                                        platform::drivesFromMountInfo(file, watching);
                                                        networkQuestions_ += watching.networkQuestions;
                                                    }));
-                timed(benchmark::RegisterBenchmark(name(table, "ours_fixed_probe", lines).c_str(),
-                                                   [file](benchmark::State& state) {
-                                                       timeTable(state, file, FixedProbe());
-                                                   }));
+                timed(benchmark::RegisterBenchmark(
+                    name(table, "ours_fixed_probe", lines).c_str(),
+                    [file](benchmark::State& state) { timeTable(state, file, FixedProbe()); }));
                 timed(benchmark::RegisterBenchmark(name(table, "libmount", lines).c_str(),
                                                    [file](benchmark::State& state) { timeLibmount(state, file); }));
             }
@@ -236,8 +234,7 @@ public:
                 for (const int n : sizes) {
                     if (const auto t = medians.median(name(table, side, n))) {
                         char text[64];
-                        std::snprintf(text, sizeof text, "%s%d: %.2f us", costs.empty() ? "" : ", ", n,
-                                      *t * 1e6 / n);
+                        std::snprintf(text, sizeof text, "%s%d: %.2f us", costs.empty() ? "" : ", ", n, *t * 1e6 / n);
                         costs += text;
                     }
                 }

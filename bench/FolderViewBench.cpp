@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 void fillRoot(const fs::path& root, int folders)
 {
     fs::create_directories(root);
-    static constexpr const char* words[] = {"Photos", "projet", "Backup", "données", "Music", "src",
-                                            "Été", "archive", "Docs", "video", "Temp", "zeta"};
+    static constexpr const char* words[] = {"Photos", "projet",  "Backup", "données", "Music", "src",
+                                            "Été",    "archive", "Docs",   "video",   "Temp",  "zeta"};
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -57,7 +57,8 @@ void fillRoot(const fs::path& root, int folders)
         paths.push_back((root / ("." + std::to_string(i))).string());
     makeFolders(paths);
     for (int i = 0; i < folders / 50; ++i) {
-        const int fd = ::open((root / ("file" + std::to_string(i) + ".txt")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        const int fd =
+            ::open((root / ("file" + std::to_string(i) + ".txt")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }
@@ -118,10 +119,7 @@ public:
 
     int shown = 0;
 
-    ~FolderView()
-    {
-        testsupport::unbind(drives_.drives().front().mountPoint);
-    }
+    ~FolderView() { testsupport::unbind(drives_.drives().front().mountPoint); }
 
 private:
     bool mounted_;
@@ -155,8 +153,11 @@ public:
                                              if (view.shown != folders)
                                                  state.SkipWithError("the tree does not show every folder");
                                          })
-                ->UseManualTime()->Iterations(iterations)->Repetitions(repetitions)
-                ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+                ->UseManualTime()
+                ->Iterations(iterations)
+                ->Repetitions(repetitions)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(name("readdir_sort", folders).c_str(),
                                          [this, folders](benchmark::State& state) {
                                              this->view(folders);
@@ -171,8 +172,11 @@ public:
                                              if (count != std::size_t(folders))
                                                  state.SkipWithError("the bare listing missed folders");
                                          })
-                ->UseManualTime()->Iterations(iterations)->Repetitions(repetitions)
-                ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+                ->UseManualTime()
+                ->Iterations(iterations)
+                ->Repetitions(repetitions)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
         }
     }
 

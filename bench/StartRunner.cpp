@@ -43,7 +43,7 @@ bool runOnce(const char* program, Sample& sample)
         std::_Exit(127);
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     pid_t done;
     do
         done = ::wait4(child, &status, 0, &usage);

@@ -32,8 +32,7 @@ std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF)
     return names;
 }
 
-RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names,
-                      platform::Progress& progress)
+RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names, platform::Progress& progress)
 {
     RunResult result;
     for (const std::string& name : names) {
@@ -93,8 +92,8 @@ std::string statusText(char letter, std::string_view name, text::LanguageId lang
 
 CreateError createError(char letter, std::string_view name, text::LanguageId language)
 {
-    return CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language, 1)) +
-                       shownPath(letter, name));
+    return CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language, 1))
+                       + shownPath(letter, name));
 }
 
 } // namespace create

@@ -19,10 +19,8 @@ QString driveCaption(const platform::Drive& drive)
     switch (drive.kind) {
     case platform::DriveKind::Fixed:
     case platform::DriveKind::CdRom:
-    case platform::DriveKind::RamDisk:
-        return prefix + QStringLiteral(" [") + fromUtf8(drive.label).toLower() + u']';
-    case platform::DriveKind::Removable:
-        return prefix;
+    case platform::DriveKind::RamDisk: return prefix + QStringLiteral(" [") + fromUtf8(drive.label).toLower() + u']';
+    case platform::DriveKind::Removable: return prefix;
     case platform::DriveKind::Remote: {
         if (drive.remoteHost.empty())
             return prefix + QStringLiteral(" []");
@@ -32,8 +30,7 @@ QString driveCaption(const platform::Drive& drive)
         return prefix + name.toLower();
     }
     case platform::DriveKind::Unknown:
-    case platform::DriveKind::NoRoot:
-        break;
+    case platform::DriveKind::NoRoot: break;
     }
     return {};
 }

@@ -16,10 +16,10 @@ QString driveCaption(const platform::Drive& drive);
 
 // An icon of the drive list: fixed drives show image 0, network drives image 1.
 struct DriveListEntry {
-    QString caption;   // the drive's text, whole; its first character is letter
+    QString caption; // the drive's text, whole; its first character is letter
     char letter = 0;
     int image = 0;
-    QString tooltip;   // where the drive is mounted
+    QString tooltip; // where the drive is mounted
 };
 
 // The entries for the fixed and network drives, in the table's order.

@@ -45,7 +45,7 @@ private:
     std::size_t laneOf(const platform::Drive& drive) const;
 
     std::vector<platform::Drive> drives_;
-    mutable std::vector<platform::DriveLane> lanes_;  // one per drive, same order
+    mutable std::vector<platform::DriveLane> lanes_; // one per drive, same order
 };
 
 } // namespace drives

@@ -126,8 +126,9 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
         if (names.size() <= mostCachedKeys) {
             for (const Item& item : items) {
                 const auto* key = keys.data() + item.offset;
-                cache.emplace(raw[item.index], std::basic_string<std::uint8_t>(key, key + std::strlen(
-                                                   reinterpret_cast<const char*>(key)) + 1));
+                cache.emplace(
+                    raw[item.index],
+                    std::basic_string<std::uint8_t>(key, key + std::strlen(reinterpret_cast<const char*>(key)) + 1));
             }
         }
     }
@@ -214,7 +215,7 @@ namespace {
 // outlive the caller when the drive stops answering.
 struct ReadRoot {
     platform::Drive drive;
-    bool quietWhenUnreadable;  // a root that cannot be entered reads as empty
+    bool quietWhenUnreadable; // a root that cannot be entered reads as empty
 
     std::vector<std::string> operator()(platform::Progress&) const
     {

@@ -40,7 +40,7 @@ private:
     };
     std::unique_ptr<UCollator, CollatorClose> collator_;
     bool opened_ = false;
-    SortKeyCache keys_;  // the keys of the last listing of usual size, by name
+    SortKeyCache keys_; // the keys of the last listing of usual size, by name
 };
 
 // One-off sort with a sorter of its own.

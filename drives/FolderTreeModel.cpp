@@ -37,19 +37,15 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= names_.size())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return names_.at(index.row());
-    case Qt::DecorationRole:
-        return picture_.isNull() ? QVariant() : QVariant(picture_);
-    default:
-        return {};
+    case Qt::DisplayRole: return names_.at(index.row());
+    case Qt::DecorationRole: return picture_.isNull() ? QVariant() : QVariant(picture_);
+    default: return {};
     }
 }
 
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                           : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
 } // namespace drives

@@ -25,7 +25,7 @@ public:
 
 private:
     QStringList names_;
-    QIcon picture_;  // the same picture, selected or not
+    QIcon picture_; // the same picture, selected or not
 };
 
 } // namespace drives

@@ -7,8 +7,8 @@
 namespace platform {
 
 enum class DriveKind {
-    Unknown,   // the system cannot tell
-    NoRoot,    // no root folder
+    Unknown, // the system cannot tell
+    NoRoot,  // no root folder
     Removable,
     Fixed,
     Remote,
@@ -20,10 +20,10 @@ enum class DriveKind {
 // drive table is read. A drive whose root no longer matches it (unmounted,
 // another volume mounted in its place, a link put there) is not that drive.
 struct MountIdentity {
-    std::string source;  // "/dev/sdb1", "server:/export"; on Windows the volume serial number
-                         // ("1A2B-3C4D"), or a network drive's connection ("\\server\share")
-    std::string fsType;  // "ext4", "fuse.sshfs", "NTFS"; empty for a Windows network drive
-    std::string device;  // "major:minor" of a block-device filesystem; empty for the others
+    std::string source; // "/dev/sdb1", "server:/export"; on Windows the volume serial number
+                        // ("1A2B-3C4D"), or a network drive's connection ("\\server\share")
+    std::string fsType; // "ext4", "fuse.sshfs", "NTFS"; empty for a Windows network drive
+    std::string device; // "major:minor" of a block-device filesystem; empty for the others
 
     friend bool operator==(const MountIdentity& a, const MountIdentity& b)
     {
@@ -34,7 +34,7 @@ struct MountIdentity {
 
 // One logical drive of the machine: facts only, no text a user reads.
 struct Drive {
-    char letter = 0;                  // always lower case, 'c' .. 'z' on Linux
+    char letter = 0; // always lower case, 'c' .. 'z' on Linux
     DriveKind kind = DriveKind::Unknown;
     std::string label;                // volume label as stored (any case); empty when none or unreadable
     std::string remoteHost;           // network drives: the server ("nas"); empty when the source names none

@@ -13,10 +13,10 @@ std::filesystem::path executablePath();
 
 // What a name stands for, links followed.
 enum class FileKind {
-    None,     // nothing there, or nothing that can be looked at
-    Regular,  // a plain file
+    None,    // nothing there, or nothing that can be looked at
+    Regular, // a plain file
     Folder,
-    Other,    // a device, a FIFO, a socket: never opened, read or written here
+    Other, // a device, a FIFO, a socket: never opened, read or written here
 };
 FileKind fileKind(const std::filesystem::path& p) noexcept;
 
@@ -46,7 +46,7 @@ private:
     explicit File(std::intptr_t handle) noexcept : handle_(handle) {}
     void release() noexcept;
 
-    std::intptr_t handle_ = -1;  // the system's descriptor or handle; -1 when closed
+    std::intptr_t handle_ = -1; // the system's descriptor or handle; -1 when closed
 };
 
 // Gives the plain file p the content bytes, creating it when missing. The

@@ -13,9 +13,9 @@ namespace platform {
 
 // What became of one folder to be made.
 enum class FolderOutcome {
-    Made,           // it was missing and is there now
-    AlreadyFolder,  // a folder of that name was there (as the file system compares names)
-    Failed,         // it could not be made: code says why
+    Made,          // it was missing and is there now
+    AlreadyFolder, // a folder of that name was there (as the file system compares names)
+    Failed,        // it could not be made: code says why
 };
 
 struct FolderResult {

@@ -32,7 +32,10 @@ enum class IoCode : int {
     CantResolveFilename = 1921,
 };
 
-inline constexpr int toInt(IoCode code) noexcept { return static_cast<int>(code); }
+inline constexpr int toInt(IoCode code) noexcept
+{
+    return static_cast<int>(code);
+}
 
 // A failure of a file-system operation, carrying its system error code.
 class IoError : public std::runtime_error {
@@ -47,6 +50,9 @@ private:
 // The message shown for an I/O error code, in UTF-8 ("Accès au fichier refusé",
 // "Erreur E/S 19", ...).
 std::string ioErrorText(int code);
-inline std::string ioErrorText(IoCode code) { return ioErrorText(toInt(code)); }
+inline std::string ioErrorText(IoCode code)
+{
+    return ioErrorText(toInt(code));
+}
 
 } // namespace platform

@@ -13,8 +13,7 @@ text::LanguageId readLanguage(const std::filesystem::path& folder)
 {
     const std::filesystem::path path = settingsPath(folder);
     switch (platform::fileKind(path)) {
-    case platform::FileKind::Regular:
-        break;
+    case platform::FileKind::Regular: break;
     case platform::FileKind::Other:
         // Opening a FIFO could wait for ever and a device could read without
         // end: neither holds settings.

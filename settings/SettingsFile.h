@@ -29,11 +29,11 @@ public:
     text::LanguageId language() const noexcept;
 
 private:
-    int line_ = 1;              // the line being read, from 1
-    bool afterCr_ = false;      // an LF right after a CR belongs to that line end
+    int line_ = 1;         // the line being read, from 1
+    bool afterCr_ = false; // an LF right after a CR belongs to that line end
     bool done_ = false;
     std::size_t thirdLength_ = 0;
-    bool thirdMatches_ = true;  // the third line so far is a prefix of "English"
+    bool thirdMatches_ = true; // the third line so far is a prefix of "English"
 };
 
 text::LanguageId languageFromBytes(std::string_view bytes) noexcept;

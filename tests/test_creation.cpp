@@ -19,8 +19,8 @@
 
 namespace fs = std::filesystem;
 using namespace testsupport;
-using testsupport::driveOn;
 using platform::DriveKind;
+using testsupport::driveOn;
 
 namespace {
 
@@ -93,8 +93,8 @@ TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
     fs::create_directory(root.path() / "D3");
     const Outcome first = makeFolders(root.path(), {"SONG", "D3", "F001"}, text::French);
     EXPECT_EQ(first.error, "");
-    EXPECT_EQ(first.statuses, (std::vector<std::string>{"Création du répertoire c:\\SONG",
-                                                         "Création du répertoire c:\\F001"}));
+    EXPECT_EQ(first.statuses,
+              (std::vector<std::string>{"Création du répertoire c:\\SONG", "Création du répertoire c:\\F001"}));
     EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"SONG", "D3", "F001"}));
 
     // A second run finds everything and reports nothing.
@@ -105,9 +105,9 @@ TEST(FolderMaker, ExistingFoldersCountAsTheFilesystemComparesNames)
 {
     BindMount root;
     fs::create_directory(root.path() / ".hidden");
-    fs::create_directory(root.path() / "song");      // this filesystem tells case apart
+    fs::create_directory(root.path() / "song"); // this filesystem tells case apart
     fs::create_directory(root.path() / "target");
-    fs::create_directory_symlink(root.path() / "target", root.path() / "D1");  // a link to a folder is a folder
+    fs::create_directory_symlink(root.path() / "target", root.path() / "D1"); // a link to a folder is a folder
     const Outcome outcome = makeFolders(root.path(), {".hidden", "SONG", "D1"});
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.statuses, std::vector<std::string>{"Creation of directory c:\\SONG"});
@@ -121,7 +121,7 @@ TEST(FolderMaker, HiddenAndSystemFoldersOnNtfsArePassedOver)
         GTEST_SKIP() << mount.error();
     const fs::path song = mount.mountPoint() / "SONG";
     fs::create_directory(song);
-    const std::uint32_t hiddenSystem = 0x16;  // hidden | system | directory
+    const std::uint32_t hiddenSystem = 0x16; // hidden | system | directory
     ASSERT_EQ(::setxattr(song.c_str(), "system.ntfs_attrib", &hiddenSystem, sizeof hiddenSystem, 0), 0);
     const Outcome outcome = makeFolders(mount.mountPoint(), {"SONG", "D1"});
     EXPECT_EQ(outcome.error, "");
@@ -135,7 +135,7 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
 {
     struct Fault {
         const char* name;
-        std::function<bool(LoopMount&, std::string& why)> arrange;  // false: cannot be arranged here
+        std::function<bool(LoopMount&, std::string& why)> arrange; // false: cannot be arranged here
         std::vector<std::string> names;
         std::vector<std::string> madeBefore;
         std::string error;
@@ -143,6 +143,7 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
     const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
     const auto fSeries = create::fSeriesNames();
     const std::vector<std::string> f10(fSeries.begin(), fSeries.begin() + 10);
+    // clang-format off
     const Fault faults[] = {
         {"a file named SONG in the root",
          [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "SONG")); },
@@ -165,6 +166,7 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
          [](LoopMount& m, std::string&) { m.unmount(true); return !m.ok(); },
          firstSet, {}, "Erreur E/S 15"},
     };
+    // clang-format on
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         LoopMount mount("ext4", 8, "-m 0 -N 16");
@@ -185,7 +187,7 @@ TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
 
         auto expected = before;
         expected.insert(fault.madeBefore.begin(), fault.madeBefore.end());
-        EXPECT_EQ(namesIn(mount.mountPoint()), expected);  // nothing else made, nothing changed
+        EXPECT_EQ(namesIn(mount.mountPoint()), expected); // nothing else made, nothing changed
 
         // The next run passes over what the failed one made and fails at the same place.
         const Outcome again = runOn(drive, fault.names);
@@ -290,7 +292,8 @@ TEST_F(CreationRun, FirstSetThenCompletionThenTreeThenInformation)
     EXPECT_EQ(f.boxes.shown[1].icon, QMessageBox::Information);
     EXPECT_EQ(f.boxes.shown[1].buttons, QStringList{"OK"});
     EXPECT_EQ(f.window().statusText(), "Creation of directories complete.");
-    EXPECT_EQ(f.folderTree(), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
+    EXPECT_EQ(f.folderTree(),
+              (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
 
     // A second run makes nothing and only writes the closing texts.
     const auto mtime = fs::last_write_time(root);
@@ -305,7 +308,7 @@ TEST_F(CreationRun, AllSetsUpToTheChosenNumber)
 {
     f.child<QCheckBox>("CheckBox2")->click();
     f.child<QCheckBox>("CheckBox3")->click();
-    numbers()->setCurrentIndex(2);  // F003
+    numbers()->setCurrentIndex(2); // F003
     select();
     create();
     std::set<std::string> expected{"Data", "Programs"};
@@ -336,9 +339,10 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
     EXPECT_EQ(f.boxes.shown[1].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes.shown[1].text, "Impossible to create c:\\F003.");
     EXPECT_EQ(f.window().statusText(), "Creation of directory c:\\F002");
-    EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs", "U1", "U2", "U3", "U4", "U5", "U6", "U7",
-                                                    "U8", "U9", "F001", "F002", "F003"}));
-    EXPECT_EQ(f.folderTree(), treeBefore);  // the tree was not refreshed
+    EXPECT_EQ(namesIn(root),
+              (std::set<std::string>{"Data", "Programs", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9", "F001",
+                                     "F002", "F003"}));
+    EXPECT_EQ(f.folderTree(), treeBefore); // the tree was not refreshed
 }
 
 TEST_F(CreationRun, NoSetChosenStillCompletes)

@@ -51,16 +51,16 @@ std::vector<std::string> render(const std::vector<Drive>& drives)
     std::vector<std::string> lines;
     lines.reserve(drives.size());
     for (const Drive& d : drives)
-        lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" +
-                        drives::driveCaption(d).toStdString() + "' " + d.mountPoint.string());
+        lines.push_back(std::string(1, d.letter) + " " + kindName(d.kind) + " '" + drives::driveCaption(d).toStdString()
+                        + "' " + d.mountPoint.string());
     return lines;
 }
 
 // Answers from tables and remembers every mount point it was asked about.
 class FakeProbe : public platform::MountProbe {
 public:
-    std::set<std::string> files;                // mount points that are not folders
-    std::map<std::string, std::string> labels;  // by mount point
+    std::set<std::string> files;               // mount points that are not folders
+    std::map<std::string, std::string> labels; // by mount point
     std::set<std::string> removableSources;
 
     bool isFolder(const platform::MountedVolume& v) const override
@@ -169,8 +169,8 @@ TEST(DriveTable, LettersStopAtZ)
 
 struct RuleCase {
     const char* name;
-    std::string lines;  // after the line of "/"
-    std::vector<std::string> expected;  // after "c Fixed 'c: []' /"
+    std::string lines;                 // after the line of "/"
+    std::vector<std::string> expected; // after "c Fixed 'c: []' /"
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out)
@@ -235,8 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DriveTable, RootOnNetworkIsRemote)
 {
     FakeProbe probe;
-    const auto drives =
-        platform::drivesFromMountInfoText("20 1 0:30 / / rw - nfs4 boot.lan:/roots/ws7 rw\n", probe);
+    const auto drives = platform::drivesFromMountInfoText("20 1 0:30 / / rw - nfs4 boot.lan:/roots/ws7 rw\n", probe);
     EXPECT_EQ(render(drives), std::vector<std::string>{R"(c Remote 'c: \\boot.lan\roots\ws7' /)"});
     EXPECT_TRUE(probe.asked.empty());
 }
@@ -333,7 +332,7 @@ struct LabelCase {
     const char* fsType;
     int sizeMiB;
     const char* mkfsArgs;
-    const char* label;  // as shown, between the brackets
+    const char* label; // as shown, between the brackets
 };
 
 void PrintTo(const LabelCase& c, std::ostream* out)
@@ -360,8 +359,7 @@ TEST_P(RealDriveLabel, LabelledImageIsFixedDrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, RealDriveLabel,
-                         ::testing::Values(LabelCase{"ext4", 16, "-L Music", "music"},
-                                           LabelCase{"ext4", 16, "", ""},
+                         ::testing::Values(LabelCase{"ext4", 16, "-L Music", "music"}, LabelCase{"ext4", 16, "", ""},
                                            LabelCase{"ext4", 16, "-L ÄRGER", "ärger"},
                                            LabelCase{"xfs", 320, "-L BACKUP", "backup"},
                                            // btrfs lists an anonymous device, not the loop device
@@ -375,7 +373,7 @@ namespace {
 
 // The mount on a folder as the live table lists it first, or empty.
 struct MountLine {
-    std::string source;  // "/dev/loop3"
+    std::string source; // "/dev/loop3"
     std::string fsType;
     dev_t device = 0;
 };
@@ -477,15 +475,13 @@ TEST_P(RealNtfsLabel, ReadFromTheDeviceWithoutUdev)
 }
 
 INSTANTIATE_TEST_SUITE_P(Daemon, RealNtfsLabel, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& test) {
-                             return test.param ? "Stopped" : "Running";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& test) { return test.param ? "Stopped" : "Running"; });
 
 struct DeviceLabelCase {
     const char* fsType;
     int sizeMiB;
     const char* mkfsArgs;
-    const char* label;  // as stored
+    const char* label; // as stored
 };
 
 void PrintTo(const DeviceLabelCase& c, std::ostream* out)
@@ -571,7 +567,7 @@ protected:
     }
     void TearDown() override
     {
-        stopped_.reset();  // before anything inside is unmounted
+        stopped_.reset(); // before anything inside is unmounted
         if (memoryMounted_ && testsupport::run("umount " + testsupport::shellQuoted(memory_)) != 0)
             testsupport::run("umount -l " + testsupport::shellQuoted(memory_));
         inner_.reset();
@@ -665,8 +661,8 @@ TEST(RealDrive, BindMountsOfFilesAndFolders)
         GTEST_SKIP() << mount.error();
     testsupport::TempDir other;
     fs::create_directory(mount.mountPoint() / "sub");
-    { std::ofstream(mount.mountPoint() / "track.txt") << "la"; }
-    { std::ofstream(other.path() / "file") << ""; }
+    std::ofstream(mount.mountPoint() / "track.txt") << "la";
+    std::ofstream(other.path() / "file") << "";
     fs::create_directory(other.path() / "folder");
     BindMount file(mount.mountPoint() / "track.txt", other.path() / "file");
     BindMount folder(mount.mountPoint() / "sub", other.path() / "folder");
@@ -712,7 +708,7 @@ TEST(RealDrive, SshfsShareIsANetworkDriveWhateverItsServerDoes)
     struct Case {
         const char* what;
         void (*fault)(testsupport::SshfsMount& share);
-        int statfsError;  // what a look at the mount gives now
+        int statfsError; // what a look at the mount gives now
     };
     const Case cases[] = {
         {"server answering", [](testsupport::SshfsMount&) {}, 0},

@@ -43,8 +43,7 @@ std::set<std::string> namesIn(const fs::path& dir)
 // Threads of this process: a call that is given up on stays as one.
 std::size_t threadCount()
 {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
 // Counts the paint events a widget receives.
@@ -131,7 +130,7 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
     ASSERT_EQ(f.boxes.shown.size(), 2u);
     EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 121.");
     create(f);
-    ASSERT_EQ(f.boxes.shown.size(), 4u);  // the confirmation, then the error
+    ASSERT_EQ(f.boxes.shown.size(), 4u); // the confirmation, then the error
     EXPECT_EQ(f.boxes.shown[3].text, "Erreur E/S 121.");
     EXPECT_EQ(threadCount(), threads);
 
@@ -178,9 +177,10 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
         GTEST_SKIP() << share.error();
     AppFixture f;
     f.driveTimeLimit = std::chrono::milliseconds(1500);
-    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());  // the working folder's
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint()); // the working folder's
     const fs::path file = settings::settingsPath(f.settingsDir.path());
-    std::ofstream(file, std::ios::binary) << "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\nmore\r\n";
+    std::ofstream(file, std::ios::binary)
+        << "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\nmore\r\n";
     share.freeze();
     bool closeAsked = false;
     QTimer::singleShot(300, qApp, [&] {
@@ -228,6 +228,7 @@ TEST(GoneDrive, UnmountedOrReplacedDrivesAreNeverWrittenThrough)
         const char* what;
         std::function<bool(LoopMount& volume, const fs::path& elsewhere)> fault;
     };
+    // clang-format off
     const Case cases[] = {
         {"unmounted, its folder left behind", [](LoopMount& v, const fs::path&) { v.unmount(); return !v.ok(); }},
         {"unmounted lazily", [](LoopMount& v, const fs::path&) { v.unmount(true); return !v.ok(); }},
@@ -239,6 +240,7 @@ TEST(GoneDrive, UnmountedOrReplacedDrivesAreNeverWrittenThrough)
              return fs::is_symlink(v.mountPoint());
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoopMount volume("ext4", 8);

@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using testsupport::LoopMount;
 using testsupport::BindMount;
+using testsupport::LoopMount;
 using testsupport::TempDir;
 
 namespace {
@@ -126,6 +126,7 @@ TEST(SortedFolderNames, NamesThatDifferByMoreThanCaseAllShow)
         std::vector<std::string> names;
         int shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"full-width letter", {"\xef\xbc\xa1", "A"}, 2},
         {"ligature", {"\xef\xac\x81le", "file"}, 2},
@@ -139,6 +140,7 @@ TEST(SortedFolderNames, NamesThatDifferByMoreThanCaseAllShow)
         {"case alone, Greek final sigma", {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x82"}, 1},
         {"case alone among others equal", {"a\xc2\xad" "b", "AB", "ab", "A\xc2\xad" "B"}, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const QStringList shown = drives::sortedFolderNames(c.names);
         EXPECT_EQ(shown.size(), c.shown) << c.what << ": " << shown.join(',').toStdString();
@@ -175,8 +177,8 @@ TEST(FolderListing, RereadShowsNewFoldersInOrder)
 
     makeFolders(root.path(), {"SONG", "D5", "D3", "D1", "D7", "IN", "D2", "D6", "D4"});
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"c:\\", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN",
-                                         "Programs", "SONG"}));
+    EXPECT_EQ(listing.entries(),
+              listOf({"c:\\", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
 }
 
 TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
@@ -219,16 +221,15 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
     makeFile(r / "readme.txt");
 
     const auto mark = [&r](const char* name, std::uint32_t attributes) {
-        const unsigned char value[4] = {static_cast<unsigned char>(attributes),
-                                        static_cast<unsigned char>(attributes >> 8),
-                                        static_cast<unsigned char>(attributes >> 16),
-                                        static_cast<unsigned char>(attributes >> 24)};
+        const unsigned char value[4] = {
+            static_cast<unsigned char>(attributes), static_cast<unsigned char>(attributes >> 8),
+            static_cast<unsigned char>(attributes >> 16), static_cast<unsigned char>(attributes >> 24)};
         return ::setxattr((r / name).c_str(), "system.ntfs_attrib", value, sizeof value, 0) == 0;
     };
     ASSERT_TRUE(mark("$RECYCLE.BIN", 0x16)) << std::strerror(errno);
     ASSERT_TRUE(mark("System Volume Information", 0x16));
-    ASSERT_TRUE(mark("Secret", 0x12));  // hidden only
-    ASSERT_TRUE(mark("Tools", 0x14));   // system only
+    ASSERT_TRUE(mark("Secret", 0x12)); // hidden only
+    ASSERT_TRUE(mark("Tools", 0x14));  // system only
 
     const drives::DriveTable table(tableOf({driveAt('f', r)}));
     drives::FolderListing listing(table, 'f');
@@ -406,6 +407,7 @@ TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
     };
     // The root makes before looking until something turns out to be there
     // (LinkToFile), then looks first: both ways give the same.
+    // clang-format off
     const Case cases[] = {
         {"Missing/Deeper", FolderOutcome::Failed, 2},
         {"Dangling", FolderOutcome::Failed, 183},
@@ -413,6 +415,7 @@ TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
         {"LinkToHere", FolderOutcome::AlreadyFolder, 0},
         {"Dangling", FolderOutcome::Failed, 183},
     };
+    // clang-format on
     platform::FolderRoot root(r);
     for (const Case& c : cases) {
         const platform::FolderResult result = root.makeFolder(c.name);
@@ -467,8 +470,9 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
     struct Case {
         const char* what;
         std::function<bool(LoopMount& volume, LoopMount& other)> fault;
-        int code;  // 0: opens
+        int code; // 0: opens
     };
+    // clang-format off
     const Case cases[] = {
         {"still mounted", [](LoopMount&, LoopMount&) { return true; }, 0},
         {"unmounted, folder left", [](LoopMount& v, LoopMount&) { v.unmount(); return !v.ok(); }, 15},
@@ -490,6 +494,7 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
          },
          15},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoopMount volume("ext4", 8);
@@ -515,9 +520,9 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
 
         // A run on it makes nothing anywhere.
         platform::Progress progress;
-        const auto before = fs::exists(volume.mountPoint()) ? std::distance(fs::directory_iterator(volume.mountPoint()),
-                                                                            fs::directory_iterator())
-                                                            : 0;
+        const auto before = fs::exists(volume.mountPoint())
+            ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
+            : 0;
         try {
             create::CreationJob{drive, {"SONG"}}(progress);
             EXPECT_EQ(c.code, 0) << "the run went through";
@@ -527,9 +532,9 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
         if (c.code != 0) {
             EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
             EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
-            const auto after = fs::exists(volume.mountPoint()) ? std::distance(
-                                   fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
-                                                               : 0;
+            const auto after = fs::exists(volume.mountPoint())
+                ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
+                : 0;
             EXPECT_EQ(after, before);
         }
         testsupport::run("umount " + testsupport::shellQuoted(volume.mountPoint()));

@@ -131,8 +131,8 @@ TEST(ScaledScreen, DriveIconsAreAsSharpAsTheirSvgNotABlownUpSmallPicture)
     // The same tile drawn for the screen's pixels, and drawn for 1x and then
     // scaled up smoothly, as Qt shows a 1x picture on this screen.
     const QImage sharp = tileFromSvg(QSize(194, 194), QSize(192, 192));
-    const QImage blurred = tileFromSvg(QSize(97, 97), QSize(96, 96))
-                               .scaled(192, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage blurred =
+        tileFromSvg(QSize(97, 97), QSize(96, 96)).scaled(192, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // Where the list drew the icon: the place in its item that looks most like
     // the sharp tile.

@@ -70,7 +70,7 @@ TEST(SettingsFiles, ReplacingKeepsLinksAndPermissions)
     const auto file = settings::settingsPath(dir.path());
     const auto elsewhere = other.path() / "kept.cfg";
     const std::function<void()> setUps[] = {
-        [&] { writeBytes(file, std::string(5000, 'z')); },  // longer than the new content
+        [&] { writeBytes(file, std::string(5000, 'z')); }, // longer than the new content
         [&] {
             writeBytes(elsewhere, "old");
             std::filesystem::create_symlink(elsewhere, file);
@@ -113,7 +113,7 @@ TEST(SettingsFiles, AnotherCopyHoldingTheFileIsASharingViolation)
         if (lock == LOCK_EX)
             EXPECT_EQ(ioCode([&] { settings::readLanguage(dir.path()); }), 32);
         else
-            EXPECT_EQ(settings::readLanguage(dir.path()), text::English);  // two may read at once
+            EXPECT_EQ(settings::readLanguage(dir.path()), text::English); // two may read at once
         EXPECT_EQ(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }), 32);
         EXPECT_EQ(readBytes(file), settings::settingsBytes(text::English));
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});

@@ -191,7 +191,7 @@ TEST(MainWindow, LanguageMenuSwitchesCaptionsOnly)
     EXPECT_EQ(f.window().statusText(), "c: [system]");
     EXPECT_EQ(f.child<QCheckBox>("CheckBox1")->text(), "SONG , D1...D7 , IN");
 
-    f.child<QAction>("French1")->trigger();  // the language in force again: nothing changes
+    f.child<QAction>("French1")->trigger(); // the language in force again: nothing changes
     expectLanguage(f, text::French);
 
     f.child<QAction>("English1")->trigger();
@@ -230,7 +230,7 @@ TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
         EXPECT_FALSE(f.window().isVisible());
         EXPECT_EQ(readBytes(file).substr(readBytes(file).size() - 8), "French\r\n");
         std::filesystem::remove(file);
-        f.window().close();  // a second close request writes nothing
+        f.window().close(); // a second close request writes nothing
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
@@ -249,7 +249,7 @@ TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
     EXPECT_TRUE(f.window().isVisible());
-    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->text(), "Créer les répertoires");  // the layout's own
+    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->text(), "Créer les répertoires"); // the layout's own
     EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 0);
     // What was done before the failure stays: the number list is there.
     EXPECT_EQ(f.child<QComboBox>("ComboBox2")->count(), 255);
@@ -271,7 +271,7 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
     env.dialogRunner = boxes.runner();
     TForm1 window(std::move(env));
     window.show();
-    EXPECT_TRUE(boxes.shown.empty());  // reading a read-only file is fine
+    EXPECT_TRUE(boxes.shown.empty()); // reading a read-only file is fine
     // The program's event loop ends with the window; 99 would mean it did not.
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
@@ -302,7 +302,7 @@ void fillUp(const std::filesystem::path& dir)
     const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     if (free > (8 << 20))
-        ::fallocate(fd, 0, 0, free - (8 << 20));  // the bulk without writing it
+        ::fallocate(fd, 0, 0, free - (8 << 20)); // the bulk without writing it
     ::lseek(fd, 0, SEEK_END);
     const std::string block(4096, 'f');
     while (::write(fd, block.data(), block.size()) > 0)
@@ -352,7 +352,7 @@ TEST(MainWindow, AFailedWriteAtCloseKeepsThePreviousSettings)
     window.findChild<QAction*>("French1")->trigger();
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);  // the program still ends
+    EXPECT_EQ(QCoreApplication::exec(), 0); // the program still ends
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Erreur E/S 112.");
@@ -366,7 +366,7 @@ TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
     struct Case {
         const char* what;
         std::function<bool(const fs::path& file, const fs::path& dir)> make;
-        bool folder;  // counts as no file: start-up tries to write it and fails
+        bool folder; // counts as no file: start-up tries to write it and fails
     };
     const Case cases[] = {
         {"a FIFO", [](const fs::path& file, const fs::path&) { return ::mkfifo(file.c_str(), 0644) == 0; }, false},
@@ -375,7 +375,7 @@ TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
              return ::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
          },
          false},
-        {"a block device with no driver",  // major 240: local use, nothing behind it
+        {"a block device with no driver", // major 240: local use, nothing behind it
          [](const fs::path& file, const fs::path&) {
              return ::mknod(file.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
          },
@@ -481,7 +481,7 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
     for (const auto& [action, caption] : runs) {
         f.child<QAction>(action)->trigger();
         QTimer::singleShot(0, &about, [&about] {
-            QTest::keyClick(&about, Qt::Key_Escape);  // no cancel button: Escape does nothing
+            QTest::keyClick(&about, Qt::Key_Escape); // no cancel button: Escape does nothing
             EXPECT_TRUE(about.isVisible());
             QTest::keyClick(about.focusWidget(), Qt::Key_Return);
         });
@@ -503,7 +503,7 @@ TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
     const QPoint placed = about.pos();
     QTimer::singleShot(0, &about, [&about] { about.close(); });
     EXPECT_EQ(about.exec(), QDialog::Rejected);
-    EXPECT_EQ(about.pos(), placed);  // shown again where it was
+    EXPECT_EQ(about.pos(), placed); // shown again where it was
 }
 
 class DriveSelection : public ::testing::Test {
@@ -538,7 +538,7 @@ TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
         EXPECT_EQ(list()->item(row)->data(Qt::UserRole).toChar(), letters.at(row));
         EXPECT_EQ(list()->item(row)->text().at(0), letters.at(row));
     }
-    EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus);  // Tab skips it
+    EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus); // Tab skips it
     EXPECT_EQ(list()->selectedItems().size(), 0);
 }
 
@@ -637,7 +637,10 @@ TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
 TEST(Dialogs, ConfirmationKeys)
 {
     const std::pair<Qt::Key, bool> cases[] = {
-        {Qt::Key_Return, true}, {Qt::Key_O, true}, {Qt::Key_Escape, false}, {Qt::Key_N, false},
+        {Qt::Key_Return, true},
+        {Qt::Key_O, true},
+        {Qt::Key_Escape, false},
+        {Qt::Key_N, false},
     };
     for (const auto& [key, yes] : cases) {
         const app::Dialogs dialogs;

@@ -22,8 +22,7 @@ constexpr Rows<2> ButtonHints = ButtonCaptions;
 
 // The trailing blanks are part of the texts: a path follows them.
 constexpr Rows<3> StatusMessages = {{
-    {"Création du répertoire ", "Création des répertoires terminée.",
-     "Veuillez sélectionner un lecteur."},
+    {"Création du répertoire ", "Création des répertoires terminée.", "Veuillez sélectionner un lecteur."},
     {"Creation of directory ", "Creation of directories complete.", "Please select a drive."},
 }};
 

@@ -52,8 +52,8 @@ struct Volume {
     std::string source;
     std::string fsType;
     dev_t device = 0;
-    std::string node;          // the device's /dev node, when it has one
-    bool throughPath = false;  // the mount point is reached only by asking the filesystems on the way
+    std::string node;         // the device's /dev node, when it has one
+    bool throughPath = false; // the mount point is reached only by asking the filesystems on the way
 };
 
 // Opens a path only as far as the kernel's caches tell it: fails with
@@ -250,16 +250,16 @@ private:
 struct LabelBatch {
     std::mutex mutex;
     std::condition_variable finished;
-    std::vector<std::string> labels;  // of the volumes sent to the worker
+    std::vector<std::string> labels; // of the volumes sent to the worker
     bool done = false;
 };
 
 } // namespace
 
 SystemMountProbe::SystemMountProbe(std::filesystem::path byLabel, std::chrono::milliseconds labelTime)
-    : byLabel_(std::move(byLabel)), labelTime_(labelTime)
-{
-}
+    : byLabel_(std::move(byLabel)),
+      labelTime_(labelTime)
+{}
 
 bool SystemMountProbe::isFolder(const MountedVolume& volume) const
 {

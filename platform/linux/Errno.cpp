@@ -18,6 +18,7 @@ IoCode ioCodeFromErrno(int err) noexcept
         IoCode code;
     };
     using C = IoCode;
+    // clang-format off
     static constexpr Pair table[] = {
         {ENOENT, C::FileNotFound},       {ENOTDIR, C::PathNotFound},     {EMFILE, C::TooManyOpenFiles},
         {ENFILE, C::TooManyOpenFiles},   {EACCES, C::AccessDenied},      {EPERM, C::AccessDenied},
@@ -31,6 +32,7 @@ IoCode ioCodeFromErrno(int err) noexcept
         {EEXIST, C::AlreadyExists},      {ENAMETOOLONG, C::FilenameTooLong}, {EIO, C::IoDevice},
         {ELOOP, C::CantResolveFilename},
     };
+    // clang-format on
     for (const Pair& p : table) {
         if (p.err == err)
             return p.code;

@@ -44,7 +44,7 @@ std::optional<File> File::openForReading(const fs::path& p)
     // cannot make opening wait; what is not a plain file is left unread.
     Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENXIO)  // a socket, or a device with nothing behind it
+        if (errno == ENXIO) // a socket, or a device with nothing behind it
             return std::nullopt;
         throwIoError(errno);
     }
@@ -116,7 +116,7 @@ fs::path linkTarget(fs::path p)
         }
         if (!S_ISLNK(st.st_mode))
             return p;
-        if (hops == 40)  // the kernel's own limit
+        if (hops == 40) // the kernel's own limit
             throwIoError(ELOOP);
         std::error_code ec;
         const fs::path next = fs::read_symlink(p, ec);

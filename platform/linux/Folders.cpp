@@ -26,7 +26,7 @@ constexpr std::uint32_t dosHidden = 0x2;
 constexpr std::uint32_t dosSystem = 0x4;
 
 // Filesystems that can carry DOS attributes, by statfs f_type.
-constexpr long fuseMagic = 0x65735546;   // ntfs-3g among others
+constexpr long fuseMagic = 0x65735546; // ntfs-3g among others
 constexpr long ntfs3Magic = 0x7366746e;
 constexpr long msdosMagic = 0x4d44;
 constexpr long exfatMagic = 0x2011BAB0;
@@ -67,12 +67,9 @@ public:
     bool hiddenOrSystem(const char* name)
     {
         switch (way_) {
-        case Way::None:
-            return false;
-        case Way::Xattr:
-            return xattrHidden(name);
-        case Way::FatIoctl:
-            return ioctlHidden(name);
+        case Way::None: return false;
+        case Way::Xattr: return xattrHidden(name);
+        case Way::FatIoctl: return ioctlHidden(name);
         }
         return false;
     }
@@ -169,7 +166,7 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
     std::unique_ptr<DIR, DirCloser> stream(::fdopendir(own.get()));
     if (!stream)
         return names;
-    const int dirFd = own.release();  // the stream owns it now
+    const int dirFd = own.release(); // the stream owns it now
     DosAttributes attributes(dirFd);
 
     while (const dirent* entry = ::readdir(stream.get())) {

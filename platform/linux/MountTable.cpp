@@ -66,16 +66,15 @@ bool inSystemFolder(std::string_view mountPoint) noexcept
 bool isNetwork(libmnt_fs* fs, std::string_view type) noexcept
 {
     return mnt_fs_is_netfs(fs) != 0
-        || isOneOf(type, {"ceph", "fuse.ceph-fuse", "fuse.rclone", "davfs", "fuse.davfs", "fuse.s3fs",
-                          "fuse.glusterfs"});
+        || isOneOf(type,
+                   {"ceph", "fuse.ceph-fuse", "fuse.rclone", "davfs", "fuse.davfs", "fuse.s3fs", "fuse.glusterfs"});
 }
 
 bool isBlockBacked(const MountedVolume& volume) noexcept
 {
     // Anonymous devices have major 0; btrfs uses one per filesystem and
     // zfs one per dataset, though both sit on disks.
-    return major(volume.device) != 0
-        || (startsWith(volume.source, "/dev/") && !startsWith(volume.fsType, "fuse"))
+    return major(volume.device) != 0 || (startsWith(volume.source, "/dev/") && !startsWith(volume.fsType, "fuse"))
         || isOneOf(volume.fsType, {"zfs", "fuseblk"});
 }
 
@@ -104,8 +103,8 @@ DriveKind kindOf(const MountedVolume& volume, bool network, const MountProbe& pr
 struct Mount {
     MountedVolume volume;
     bool network = false;
-    bool root = false;             // mounted on "/"
-    bool wholeFilesystem = false;  // its root is the filesystem's: a folder
+    bool root = false;            // mounted on "/"
+    bool wholeFilesystem = false; // its root is the filesystem's: a folder
 };
 
 std::vector<libmnt_fs*> tableLines(libmnt_table* table)
@@ -170,9 +169,10 @@ std::vector<Mount> candidateMounts(const std::vector<libmnt_fs*>& lines)
 class FolderCheck {
 public:
     FolderCheck(const std::vector<Mount>& mounts, const MountProbe& probe)
-        : mounts_(mounts), probe_(probe), answers_(mounts.size(), Answer::NotAsked)
-    {
-    }
+        : mounts_(mounts),
+          probe_(probe),
+          answers_(mounts.size(), Answer::NotAsked)
+    {}
 
     bool operator()(std::size_t i)
     {
@@ -427,7 +427,7 @@ RemoteName remoteName(std::string_view source)
         if (!host.empty() && host[0] == '[')
             host = host.substr(1, host.find(']') == npos ? npos : host.find(']') - 1);
         else
-            host = host.substr(0, host.find(':'));  // a port
+            host = host.substr(0, host.find(':')); // a port
     }
     if (host.empty() || host.find_first_of("/\\") != npos)
         return {};

@@ -25,10 +25,10 @@ namespace platform {
 // One mount as the probe sees it. The views live as long as the call that
 // hands them out; copy what must be kept.
 struct MountedVolume {
-    std::string_view mountPoint;  // unescaped, "/media/x y"
-    std::string_view source;      // "/dev/sdb1", "server:/export", "" when none
-    std::string_view fsType;      // "ext4", "fuse.sshfs"
-    dev_t device = 0;             // major:minor of the mountinfo line
+    std::string_view mountPoint; // unescaped, "/media/x y"
+    std::string_view source;     // "/dev/sdb1", "server:/export", "" when none
+    std::string_view fsType;     // "ext4", "fuse.sshfs"
+    dev_t device = 0;            // major:minor of the mountinfo line
 };
 
 // What a mount is, for telling later whether it still is mounted there.

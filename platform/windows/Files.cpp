@@ -54,8 +54,8 @@ std::optional<File> File::openForReading(const fs::path& p)
     const QuietErrors quiet;
     // Read access; others may read it meanwhile but not write it. Another
     // copy writing it makes this fail with a sharing violation.
-    Handle file(::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
     if (!file.valid())
         throwLastError();
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -115,8 +115,8 @@ public:
             ::swprintf(suffix, 24, L".%08x.tmp", static_cast<unsigned>(random()));
             path_ = beside;
             path_ += suffix;
-            file_ = Handle(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr));
+            file_ = Handle(
+                ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file_.valid())
                 return;
             if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
@@ -180,8 +180,9 @@ void replaceFile(const fs::path& p, std::string_view bytes)
         // Writing over a folder, a read-only, hidden or system file is
         // refused by the system; this keeps that rule also where the system
         // would not (an administrator under Wine).
-        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
-                           | FILE_ATTRIBUTE_SYSTEM)) != 0)
+        if ((attributes
+             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+            != 0)
             throw IoError(IoCode::AccessDenied);
         // Write access, letting others only read: what it always refused
         // (a read-only file or medium, a copy of the program holding it)

@@ -9,8 +9,8 @@ namespace platform {
 class FolderRoot::Impl {
 public:
     Impl(Handle folder, std::wstring dir) : folder_(std::move(folder)), dir_(std::move(dir)) {}
-    Handle folder_;     // held open while the root is used
-    std::wstring dir_;  // its path, ending in a separator: dir_ + name is a folder in it
+    Handle folder_;    // held open while the root is used
+    std::wstring dir_; // its path, ending in a separator: dir_ + name is a folder in it
     // Once a folder of the run turned out to be there, the others probably
     // are too: look before making, instead of making and then looking.
     bool expectExisting_ = false;

@@ -25,8 +25,8 @@ wchar_t driveLetterOf(const std::filesystem::path& path);
 std::wstring connectionName(wchar_t letter);
 
 struct VolumeFacts {
-    std::string label;        // as stored, any case
-    MountIdentity identity;   // serial number ("1A2B-3C4D") and filesystem name ("NTFS")
+    std::string label;      // as stored, any case
+    MountIdentity identity; // serial number ("1A2B-3C4D") and filesystem name ("NTFS")
 };
 
 // The volume the open handle is on; nullopt when it cannot be asked (no

@@ -36,7 +36,7 @@ fs::path named(const std::string& utf8)
     return fs::u8path(utf8);
 }
 
-const std::string accented = "\xc3\x89t\xc3\xa9 \xe2\x9c\x93";  // "Été ✓"
+const std::string accented = "\xc3\x89t\xc3\xa9 \xe2\x9c\x93"; // "Été ✓"
 
 } // namespace
 

@@ -70,6 +70,7 @@ TEST(SettingsBytes, ExactFileForEachLanguage)
 TEST(SettingsReader, LanguageFromContent)
 {
     const std::string longLine(100000, 'x');
+    // clang-format off
     const std::pair<std::string, text::LanguageId> cases[] = {
         {withHeader("English\r\n"), text::English},
         {withHeader("English"), text::English},                 // no line end after it
@@ -95,13 +96,15 @@ TEST(SettingsReader, LanguageFromContent)
         {"a\r\nb\r\n", text::French},                           // past the end reads empty
         {std::string("a\r\nb\r\nEnglish\0", 14), text::French},
     };
+    // clang-format on
     for (const auto& [bytes, language] : cases)
         EXPECT_EQ(languageFromBytes(bytes), language) << bytes.substr(0, 80);
 }
 
 TEST(SettingsReader, ChunkBoundariesDoNotMatter)
 {
-    const std::string samples[] = {withHeader("English\r\n"), "a\r\nb\r\n\nEnglish", "a\rb\r\nEnglish\r", withHeader("English ")};
+    const std::string samples[] = {withHeader("English\r\n"), "a\r\nb\r\n\nEnglish", "a\rb\r\nEnglish\r",
+                                   withHeader("English ")};
     for (const std::string& bytes : samples) {
         for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
             settings::LanguageReader reader;
@@ -119,7 +122,7 @@ TEST(SettingsFiles, AMissingFileIsWrittenInEnglishThenReadAndEachWriteReplacesIt
     EXPECT_EQ(settings::readLanguage(dir.path()), text::English);
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::English));
 
-    writeBytes(file, std::string(5000, 'z'));  // longer than the new content
+    writeBytes(file, std::string(5000, 'z')); // longer than the new content
     settings::writeLanguage(dir.path(), text::French);
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French));
     EXPECT_EQ(settings::readLanguage(dir.path()), text::French);

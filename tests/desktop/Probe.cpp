@@ -18,8 +18,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,9 +27,7 @@ namespace {
 
 class Probe : public QObject {
 public:
-    Probe()
-        : report_(qEnvironmentVariable("MOKRAN_PROBE_REPORT")),
-          hold_(qEnvironmentVariable("MOKRAN_PROBE_HOLD"))
+    Probe() : report_(qEnvironmentVariable("MOKRAN_PROBE_REPORT")), hold_(qEnvironmentVariable("MOKRAN_PROBE_HOLD"))
     {
         connect(&timer_, &QTimer::timeout, this, &Probe::tick);
         timer_.start(20);

@@ -1,11 +1,11 @@
 #include "tests/support/AppFixture.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <QTreeView>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 

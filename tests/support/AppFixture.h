@@ -64,12 +64,15 @@ public:
     // Unmounts the temporary root of drive letter; its folder stays behind.
     void unmountDrive(char letter);
 
-    TForm1& start();   // creates the window (running FormCreate) and shows it
+    TForm1& start(); // creates the window (running FormCreate) and shows it
     TForm1& window() { return *window_; }
-    void restart();    // closes the window and starts a new one
+    void restart(); // closes the window and starts a new one
 
     template <class W>
-    W* child(const char* name) { return window_->findChild<W*>(QString::fromLatin1(name)); }
+    W* child(const char* name)
+    {
+        return window_->findChild<W*>(QString::fromLatin1(name));
+    }
 
     // Selects drive-list entry row with a real mouse click.
     void clickDrive(int row);

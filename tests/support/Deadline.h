@@ -1,7 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +27,7 @@ public:
                   std::_Exit(EXIT_FAILURE);
               }
           })
-    {
-    }
+    {}
     ~Deadline()
     {
         {
@@ -45,7 +44,7 @@ private:
     std::mutex mutex_;
     std::condition_variable left_;
     bool done_ = false;
-    std::thread watcher_;  // last, so it starts once the rest exists
+    std::thread watcher_; // last, so it starts once the rest exists
 };
 
 // Runs rescue when its scope is not left within the limit, for a step that
@@ -61,8 +60,7 @@ public:
                   rescue();
               }
           })
-    {
-    }
+    {}
     ~Watchdog()
     {
         {
@@ -83,7 +81,7 @@ private:
     std::condition_variable left_;
     bool done_ = false;
     std::atomic<bool> fired_{false};
-    std::thread watcher_;  // last, so it starts once the rest exists
+    std::thread watcher_; // last, so it starts once the rest exists
 };
 
 } // namespace testsupport

@@ -146,8 +146,7 @@ std::string tail(const fs::path& log)
 
 } // namespace
 
-SshfsMount::SshfsMount()
-    : mountPoint_(dir_.path() / "mnt"), exported_(dir_.path() / "export")
+SshfsMount::SshfsMount() : mountPoint_(dir_.path() / "mnt"), exported_(dir_.path() / "export")
 {
     fs::create_directory(mountPoint_);
     fs::create_directory(exported_);
@@ -223,12 +222,14 @@ bool SshfsMount::startSshfs()
 {
     source_ = "root@127.0.0.1:" + exported_.string();
     const fs::path clientKey = dir_.path() / "client_key";
+    // clang-format off
     sshfs_ = spawn({"sshfs", "-f", "-F", "/dev/null", "-p", std::to_string(port_),
                     "-o", "IdentityFile=" + clientKey.string(), "-o", "IdentitiesOnly=yes",
                     "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
                     "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "-o", "ConnectTimeout=10",
                     source_, mountPoint_.string()},
                    dir_.path() / "sshfs.log");
+    // clang-format on
     if (sshfs_ < 0) {
         error_ = "cannot start sshfs";
         return false;
@@ -306,7 +307,8 @@ SshfsMount::~SshfsMount()
     if (frozen_)
         kill();
     if (isSshfsMount(mountPoint_)) {
-        if (run("fusermount3 -uz " + shellQuoted(mountPoint_)) != 0 && run("fusermount -uz " + shellQuoted(mountPoint_)) != 0)
+        if (run("fusermount3 -uz " + shellQuoted(mountPoint_)) != 0
+            && run("fusermount -uz " + shellQuoted(mountPoint_)) != 0)
             run("umount -l " + shellQuoted(mountPoint_));
     }
     stop(sshfs_);

@@ -38,7 +38,8 @@ std::string shellQuoted(const fs::path& p)
 
 LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs,
                      const std::string& mountOptions, const fs::path& mountPoint)
-    : image_(dir_.path() / "image"), mountPoint_(mountPoint.empty() ? dir_.path() / "mnt" : mountPoint)
+    : image_(dir_.path() / "image"),
+      mountPoint_(mountPoint.empty() ? dir_.path() / "mnt" : mountPoint)
 {
     std::error_code ec;
     fs::create_directory(mountPoint_, ec);

@@ -12,14 +12,14 @@
 
 namespace testsupport::wine {
 
-constexpr char plainLetter = 'd';      // a folder on the host's disk, fixed
-constexpr char labelledLetter = 'l';   // an ext4 volume labelled "Musique d'Été", serial 4D4B-0001
-constexpr char readOnlyLetter = 'r';   // an ext4 volume mounted read-only, holding "There" and a settings file
-constexpr char fullLetter = 't';       // a tiny ext4 volume filled up, holding a settings file
-constexpr char networkLetter = 'n';    // a network drive, \\nas\projects, holding "Shared"
-constexpr char cdLetter = 'k';         // a CD-ROM drive
-constexpr char floppyLetter = 'a';     // a floppy drive
-constexpr char swapLetter = 's';       // an ext4 volume, serial 5A5A-000A; "another disk" has 5A5A-000B
+constexpr char plainLetter = 'd';    // a folder on the host's disk, fixed
+constexpr char labelledLetter = 'l'; // an ext4 volume labelled "Musique d'Été", serial 4D4B-0001
+constexpr char readOnlyLetter = 'r'; // an ext4 volume mounted read-only, holding "There" and a settings file
+constexpr char fullLetter = 't';     // a tiny ext4 volume filled up, holding a settings file
+constexpr char networkLetter = 'n';  // a network drive, \\nas\projects, holding "Shared"
+constexpr char cdLetter = 'k';       // a CD-ROM drive
+constexpr char floppyLetter = 'a';   // a floppy drive
+constexpr char swapLetter = 's';     // an ext4 volume, serial 5A5A-000A; "another disk" has 5A5A-000B
 
 inline const std::string labelledName = "Musique d'\xc3\x89t\xc3\xa9";
 

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -72,8 +72,7 @@ int systemCodeOfMakingAFolderIn(char letter)
 // A handle another copy of the program would hold on the settings file.
 HANDLE otherCopy(const fs::path& file, DWORD access)
 {
-    return ::CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    return ::CreateFileW(file.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 } // namespace
@@ -83,8 +82,8 @@ TEST(WindowsDrives, TheTableGivesEachLetterItsKindLabelConnectionAndIdentity)
     ASSERT_FALSE(wine::fixtureFolder().empty());
     const std::vector<platform::Drive> drives = platform::systemDrives();
     ASSERT_FALSE(drives.empty());
-    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end(),
-                               [](const auto& a, const auto& b) { return a.letter < b.letter; }));
+    EXPECT_TRUE(
+        std::is_sorted(drives.begin(), drives.end(), [](const auto& a, const auto& b) { return a.letter < b.letter; }));
 
     struct Case {
         char letter;
@@ -101,7 +100,8 @@ TEST(WindowsDrives, TheTableGivesEachLetterItsKindLabelConnectionAndIdentity)
         {wine::floppyLetter, DriveKind::Removable, ""},
     };
     for (const Case& c : cases) {
-        const auto drive = std::find_if(drives.begin(), drives.end(), [&c](const auto& d) { return d.letter == c.letter; });
+        const auto drive =
+            std::find_if(drives.begin(), drives.end(), [&c](const auto& d) { return d.letter == c.letter; });
         ASSERT_NE(drive, drives.end()) << c.letter;
         EXPECT_EQ(drive->kind, c.kind) << c.letter;
         EXPECT_EQ(drive->label, c.label) << c.letter;
@@ -288,8 +288,8 @@ TEST(WindowsSettings, FilesTheSystemWouldNotOverwriteStayAsTheyWere)
     TempDir dir;
     const fs::path file = settings::settingsPath(dir.path());
     const std::string before = settings::settingsBytes(text::English);
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN},
-                                   DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
+    for (const DWORD attributes :
+         {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
         settings::writeLanguage(dir.path(), text::English);
         ASSERT_TRUE(::SetFileAttributesW(file.c_str(), attributes));
         EXPECT_EQ(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }), 5) << attributes;
