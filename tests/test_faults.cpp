@@ -103,13 +103,20 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
 
     PaintCounter counter;
     f.window().installEventFilter(&counter);
+    // Once the wait shows its cursor, count the paints from then on.
     bool busyCursor = false;
-    QTimer::singleShot(500, &f.window(), [&] {
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
         const QCursor* cursor = QGuiApplication::overrideCursor();
-        busyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        if (cursor == nullptr)
+            return;
+        watcher.stop();
+        busyCursor = cursor->shape() == Qt::WaitCursor;
         counter.paints = 0;
         f.window().update();
     });
+    watcher.start();
     f.clickDrive(1);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
@@ -146,7 +153,7 @@ TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
     if (!share.ok())
         GTEST_SKIP() << share.error();
     AppFixture f;
-    f.driveTimeLimit = std::chrono::milliseconds(1000);
+    f.driveTimeLimit = std::chrono::milliseconds(1500);
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
     f.start();
@@ -182,13 +189,20 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
     std::ofstream(file, std::ios::binary)
         << "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\nmore\r\n";
     share.freeze();
+    // The close comes while the first read waits, seen by its busy cursor;
+    // a fixed delay would race the start-up on a loaded machine.
     bool closeAsked = false;
-    QTimer::singleShot(300, qApp, [&] {
-        if (QWidget* window = QApplication::activeWindow()) {
-            window->close();
-            closeAsked = true;
-        }
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeWindow();
+        if (window == nullptr || QGuiApplication::overrideCursor() == nullptr)
+            return;
+        closer.stop();
+        window->close();
+        closeAsked = true;
     });
+    closer.start();
     f.start();
     ASSERT_TRUE(closeAsked);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
