@@ -6,6 +6,7 @@
 #include "app/Environment.h"
 #include "app/Main.h"
 #include "create/CreationRun.h"
+#include "tests/support/PaintCounter.h"
 #include "text/Text.h"
 
 #include <QAbstractButton>
@@ -29,20 +30,7 @@ namespace bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using testsupport::PaintCounter;
 
 // The window of a creation run: one fixed drive whose root is a folder of
 // the benchmark's own, all three sets on, up to F255, boxes answered with

@@ -1,5 +1,6 @@
 #include "create/CreationRun.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempFs.h"
 
 #include <QCheckBox>
@@ -23,14 +24,6 @@ using platform::DriveKind;
 using testsupport::driveOn;
 
 namespace {
-
-std::set<std::string> namesIn(const fs::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 std::vector<std::string> allSetNames(int lastF)
 {

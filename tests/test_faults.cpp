@@ -4,6 +4,8 @@
 
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
 
@@ -32,33 +34,11 @@ using platform::DriveKind;
 
 namespace {
 
-std::set<std::string> namesIn(const fs::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Threads of this process: a call that is given up on stays as one.
 std::size_t threadCount()
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void create(AppFixture& f)
 {
@@ -209,9 +189,7 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
     QTest::qWait(50);
     EXPECT_FALSE(f.window().isVisible()) << "the close asked for meanwhile was lost";
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, settings::settingsBytes(text::French)) << "the settings were not written at close";
+    EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French)) << "the settings were not written at close";
 }
 
 // A share whose server is gone answers at once, with its own code.

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
@@ -16,46 +17,8 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
-using testsupport::LoopMount;
-using testsupport::TempDir;
-
-namespace {
-
-std::string readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// The names in a folder, to see that no temporary file stays behind.
-std::set<std::string> namesIn(const std::filesystem::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-int ioCode(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::IoError& e) {
-        return platform::toInt(e.code());
-    }
-    return 0;
-}
-
-} // namespace
+using namespace testsupport;
 
 TEST(SettingsFiles, AFileInAMissingFolderCannotBeWritten)
 {

@@ -4,6 +4,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/Files.h"
 #include "tests/support/Sshfs.h"
 
 #include <QAction>
@@ -32,27 +33,9 @@
 #include <cstring>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 using namespace testsupport;
 using platform::DriveKind;
-
-namespace {
-
-std::string readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-} // namespace
 
 // Optional: MOKRAN_SCREENSHOT=path.png saves a picture of the window for the README.
 TEST(MainWindow, Screenshot)
@@ -284,14 +267,6 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
 }
 
 namespace {
-
-std::set<std::string> namesIn(const std::filesystem::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Takes every free block of the filesystem holding dir.
 void fillUp(const std::filesystem::path& dir)

@@ -6,6 +6,7 @@
 #include "platform/IoError.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,48 +14,15 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 using settings::languageFromBytes;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 
 std::string withHeader(const std::string& third)
 {
     return "Settings File of Quazel Directory Creator\r\nLanguage :\r\n" + third;
-}
-
-std::string readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// The names in a folder, to see that no temporary file stays behind.
-std::set<std::string> namesIn(const std::filesystem::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-int ioCode(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::IoError& e) {
-        return platform::toInt(e.code());
-    }
-    return 0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/IoError.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/windows/WineDrives.h"
 
@@ -22,41 +23,14 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using platform::DriveKind;
 using platform::FolderOutcome;
-using testsupport::TempDir;
+using namespace testsupport;
 namespace wine = testsupport::wine;
 
 namespace {
-
-int ioCode(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const platform::IoError& e) {
-        return platform::toInt(e.code());
-    }
-    return 0;
-}
-
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::set<std::string> namesIn(const fs::path& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().u8string());
-    return names;
-}
 
 // What the system itself says when a folder is made in the root of letter.
 int systemCodeOfMakingAFolderIn(char letter)
