@@ -28,7 +28,7 @@ const platform::Drive* DriveTable::containing(const std::filesystem::path& path)
         auto r = root.begin();
         auto t = target.begin();
         std::size_t length = 0;
-        for (; r != root.end() && t != target.end() && *r == *t; ++r, ++t)
+        for (; r != root.end() && t != target.end() && platform::sameComponent(*r, *t); ++r, ++t)
             ++length;
         const bool isPrefix = r == root.end() || (r->empty() && std::next(r) == root.end());
         if (isPrefix && (best == nullptr || length > bestLength)) {

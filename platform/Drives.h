@@ -50,6 +50,11 @@ struct Drive {
 // limit.
 bool answeredByLocalDriver(const Drive& drive);
 
+// True when the file systems take a and b, two whole path components, for
+// the same name: byte for byte on Linux; on Windows whatever the case, as
+// "C:" and "c:".
+bool sameComponent(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The machine's drives in letter order, read once per call. Network drives
 // are taken from the system's tables alone, and what is asked of local ones
 // has a short time limit, so a drive that stopped answering cannot stall it.

@@ -1,4 +1,5 @@
 #include "drives/DriveList.h"
+#include "drives/DriveTable.h"
 #include "platform/Drives.h"
 #include "platform/linux/MountTable.h"
 #include "tests/support/Deadline.h"
@@ -238,6 +239,42 @@ TEST(DriveTable, RootOnNetworkIsRemote)
     const auto drives = platform::drivesFromMountInfoText("20 1 0:30 / / rw - nfs4 boot.lan:/roots/ws7 rw\n", probe);
     EXPECT_EQ(render(drives), std::vector<std::string>{R"(c Remote 'c: \\boot.lan\roots\ws7' /)"});
     EXPECT_TRUE(probe.asked.empty());
+}
+
+// The drive the program starts on: the one whose mount point holds the
+// working folder, the longest such, compared a whole component at a time.
+TEST(DriveTable, TheDriveOfAPathIsTheLongestMountPointHoldingIt)
+{
+    const auto drive = [](char letter, const char* mountPoint) {
+        Drive d;
+        d.letter = letter;
+        d.kind = DriveKind::Fixed;
+        d.mountPoint = mountPoint;
+        return d;
+    };
+    const drives::DriveTable table(
+        {drive('c', "/"), drive('d', "/media/a"), drive('e', "/media/a/inner"), drive('f', "/media/ab/")});
+    // clang-format off
+    const std::pair<const char*, char> cases[] = {
+        {"/home/user", 'c'},
+        {"/media/a", 'd'},
+        {"/media/a/", 'd'},
+        {"/media/a/x", 'd'},
+        {"/media/a/inner/y", 'e'},
+        {"/media/a/x/../inner/y", 'e'}, // as written, before any link is followed
+        {"/media/ab", 'f'},
+        {"/media/abc", 'c'},            // not /media/ab
+        {"/Media/a", 'c'},              // Linux names tell case apart
+    };
+    // clang-format on
+    for (const auto& [path, letter] : cases) {
+        const Drive* found = table.containing(path);
+        ASSERT_NE(found, nullptr) << path;
+        EXPECT_EQ(found->letter, letter) << path;
+    }
+    const drives::DriveTable noRoot({drive('d', "/media/a")});
+    EXPECT_EQ(noRoot.containing("/srv/data"), nullptr);
+    EXPECT_EQ(noRoot.containing("/media"), nullptr);
 }
 
 TEST(DriveTable, UnreadableTableGivesNoDrives)

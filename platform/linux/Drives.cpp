@@ -362,6 +362,11 @@ std::vector<Drive> systemDrives()
     return drivesFromMountInfo("/proc/self/mountinfo", SystemMountProbe());
 }
 
+bool sameComponent(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return a == b;
+}
+
 bool answeredByLocalDriver(const Drive& drive)
 {
     // A kernel filesystem on a block device; FUSE volumes (ntfs-3g's fuseblk

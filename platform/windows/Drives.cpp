@@ -94,6 +94,15 @@ std::vector<std::optional<VolumeFacts>> volumesAt(const std::vector<fs::path>& r
 
 } // namespace
 
+bool sameComponent(const fs::path& a, const fs::path& b)
+{
+    // The ordinal comparison without case the file systems themselves make.
+    const std::wstring& x = a.native();
+    const std::wstring& y = b.native();
+    return ::CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
 bool answeredByLocalDriver(const Drive& drive)
 {
     // Fixed volumes are served by the system's own drivers; a network

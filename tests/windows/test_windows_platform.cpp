@@ -198,6 +198,22 @@ TEST(WindowsFolders, NamesCompareWithoutCaseAndTheSystemsOwnCodesComeBack)
     EXPECT_EQ(ioCode([&] { platform::FolderRoot{r / "missing" / "deeper"}; }), 3);
 }
 
+// The working folder's drive is found whatever the case it is written in.
+TEST(WindowsDrives, PathComponentsCompareWithoutCaseAsTheFileSystemsDo)
+{
+    // clang-format off
+    const struct { const wchar_t* a; const wchar_t* b; bool same; } cases[] = {
+        {L"C:", L"c:", true},
+        {L"Users", L"USERS", true},
+        {L"\u00e9t\u00e9", L"\u00c9T\u00c9", true}, // "été", "ÉTÉ"
+        {L"Users", L"User", false},
+        {L"stra\u00dfe", L"STRASSE", false},         // no expansion, as the file systems
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::sameComponent(c.a, c.b), c.same) << fs::path(c.a).u8string();
+}
+
 TEST(WindowsFolders, AReadOnlyOrFullVolumeRefusesNewFoldersWithTheSystemsCode)
 {
     ASSERT_FALSE(wine::fixtureFolder().empty());
