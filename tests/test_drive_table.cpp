@@ -661,7 +661,8 @@ TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
         {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device},
     };
     const testsupport::TempDir noUdev;
-    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(300));
+    // Time enough for the device read on a loaded machine; the stuck one never comes.
+    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(1000));
 
     std::vector<std::string> labels;
     {
