@@ -265,20 +265,19 @@ bool SystemMountProbe::isFolder(const MountedVolume& volume) const
 {
     // Only what the caches know: an O_PATH open calls no filesystem's open,
     // and a walk that would have to ask a filesystem on the way fails. The
-    // mount point's type comes from cached attributes, so a stopped FUSE
-    // daemon is not asked either.
+    // mount point's type is checked on its cached inode (O_DIRECTORY), so a
+    // stopped FUSE daemon is not asked either.
     const std::string mountPoint(volume.mountPoint);
-    struct statx stx {};
-    const Fd fd(openCached(mountPoint, O_PATH));
+    const Fd fd(openCached(mountPoint, O_PATH | O_DIRECTORY));
     if (fd.get() >= 0)
-        return ::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) == 0
-            && S_ISDIR(stx.stx_mode);
+        return true;
     // Reached only through a filesystem that must be asked: taken for the
     // folder a mount nearly always is, rather than waiting on it.
     if (errno == EAGAIN)
         return true;
     if (!cacheCannotTell(errno))
         return false;
+    struct statx stx {};
     return ::statx(AT_FDCWD, mountPoint.c_str(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) == 0
         && S_ISDIR(stx.stx_mode);
 }
