@@ -2,6 +2,7 @@
 #include "drives/FolderListing.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::BindMount;
+using testsupport::ioCode;
 using testsupport::LoopMount;
 using testsupport::TempDir;
 
@@ -72,17 +74,6 @@ QStringList listOf(std::initializer_list<const char*> items)
     for (const char* item : items)
         list << QString::fromUtf8(item);
     return list;
-}
-
-// The IoError code pointAt throws, or 0 when it does not.
-int pointAtCode(drives::FolderListing& listing, char letter)
-{
-    try {
-        listing.pointAt(letter, patience);
-    } catch (const platform::IoError& e) {
-        return platform::toInt(e.code());
-    }
-    return 0;
 }
 
 } // namespace
@@ -297,7 +288,7 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
         {'q', 15, "letter not in the table"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pointAtCode(listing, c.letter), c.code) << c.what;
+        EXPECT_EQ(ioCode([&] { listing.pointAt(c.letter, patience); }), c.code) << c.what;
         EXPECT_EQ(listing.listedDrive(), 'c') << c.what;
         EXPECT_EQ(listing.entries(), before) << c.what;
     }
@@ -347,7 +338,7 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
     const drives::DriveTable table(tableOf({driveAt('c', good.path()), ntfs}));
     drives::FolderListing listing(table, 'c');
     listing.reread(patience);
-    EXPECT_EQ(pointAtCode(listing, 'n'), 53);
+    EXPECT_EQ(ioCode([&] { listing.pointAt('n', patience); }), 53);
     EXPECT_EQ(listing.listedDrive(), 'c');
     EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
 }
@@ -379,14 +370,8 @@ TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
         {scratch.path() / "file", 3},
         {scratch.path() / "missing" / "deeper", 2},
     };
-    for (const auto& [path, code] : cases) {
-        try {
-            platform::FolderRoot root(path);
-            ADD_FAILURE() << path << " was entered";
-        } catch (const platform::IoError& e) {
-            EXPECT_EQ(platform::toInt(e.code()), code) << path;
-        }
-    }
+    for (const auto& [path, code] : cases)
+        EXPECT_EQ(ioCode([&path = path] { platform::FolderRoot{path}; }), code) << path;
 }
 
 TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
@@ -523,12 +508,7 @@ TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
         const auto before = fs::exists(volume.mountPoint())
             ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
             : 0;
-        try {
-            create::CreationJob{drive, {"SONG"}}(progress);
-            EXPECT_EQ(c.code, 0) << "the run went through";
-        } catch (const platform::IoError& e) {
-            EXPECT_EQ(platform::toInt(e.code()), c.code);
-        }
+        EXPECT_EQ(ioCode([&] { create::CreationJob{drive, {"SONG"}}(progress); }), c.code);
         if (c.code != 0) {
             EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
             EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));

@@ -4,6 +4,7 @@
 #include "create/CreationRun.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using platform::FolderOutcome;
+using testsupport::ioCode;
 using testsupport::TempDir;
 
 namespace {
@@ -102,14 +104,8 @@ TEST(FolderRoot, AFolderThatCannotBeEnteredThrowsItsCode)
         {scratch.path() / "missing", 2},
         {scratch.path() / "file" / "below", 3},
     };
-    for (const auto& [path, code] : cases) {
-        try {
-            platform::FolderRoot root(path);
-            ADD_FAILURE() << path << " was entered";
-        } catch (const platform::IoError& e) {
-            EXPECT_EQ(platform::toInt(e.code()), code) << path;
-        }
-    }
+    for (const auto& [path, code] : cases)
+        EXPECT_EQ(ioCode([&path = path] { platform::FolderRoot{path}; }), code) << path;
 }
 
 TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMadeAndSaysWhy)
