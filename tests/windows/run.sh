@@ -88,7 +88,9 @@ REG
 # One Wine session for the whole run, so its mount manager reads the drives
 # above once and each test program starts quickly. Its services start here,
 # so they do not hold on to the output of the first test program (for which
-# ctest would wait).
+# ctest would wait). The tests run one at a time: they share that session,
+# and a program Wine starts while a test puts another disk in a letter
+# through the mount manager could fail before its main().
 "$wineserver" -p
 "$wine" wineboot >/dev/null 2>&1
-MOKRAN_WINE_FIXTURE="$fixture" ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)"
+MOKRAN_WINE_FIXTURE="$fixture" ctest --test-dir "$build" --output-on-failure --timeout 300
