@@ -1,6 +1,6 @@
-#include "app/Main.h"
-#include "app/Dialog1.h"
+#include "app/AboutBox.h"
 #include "app/Environment.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 
@@ -12,9 +12,9 @@ int main(int argc, char* argv[])
     // the application by its title; Qt's display name is left unset, since Qt
     // would append it to every window caption.
     QGuiApplication::setDesktopFileName(QStringLiteral(MOKRAN_APP_ID));
-    TForm1 Form1(app::systemEnvironment());
-    TOKBottomDlg OKBottomDlg;
-    Form1.setAboutBox(&OKBottomDlg);
-    Form1.show();
+    MainWindow window(app::systemEnvironment());
+    AboutBox aboutBox;
+    window.setAboutBox(&aboutBox);
+    window.show();
     return application.exec();
 }

@@ -4,7 +4,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Environment.h"
-#include "app/Main.h"
+#include "app/MainWindow.h"
 #include "create/CreationRun.h"
 #include "tests/support/PaintCounter.h"
 #include "text/Text.h"
@@ -73,19 +73,19 @@ public:
                 answer->click();
             return 0;
         };
-        window_ = std::make_unique<TForm1>(std::move(env));
+        window_ = std::make_unique<MainWindow>(std::move(env));
         window_->show();
         settle();
 
-        window_->findChild<QCheckBox*>(QStringLiteral("CheckBox2"))->click();
-        window_->findChild<QCheckBox*>(QStringLiteral("CheckBox3"))->click();
-        window_->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setCurrentIndex(create::FSeriesLast - 1);
-        window_->findChild<QListWidget*>(QStringLiteral("ListView1"))->setCurrentRow(0);
+        window_->findChild<QCheckBox*>(QStringLiteral("userFoldersBox"))->click();
+        window_->findChild<QCheckBox*>(QStringLiteral("fSeriesBox"))->click();
+        window_->findChild<QComboBox*>(QStringLiteral("lastFNumber"))->setCurrentIndex(create::FSeriesLast - 1);
+        window_->findChild<QListWidget*>(QStringLiteral("driveList"))->setCurrentRow(0);
         if (window_->selectedDrive() != 0)
             throw std::runtime_error("the drive could not be selected");
 
         // The status text is the only label the status bar holds.
-        auto* bar = window_->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+        auto* bar = window_->findChild<QStatusBar*>(QStringLiteral("statusLine"));
         status_ = bar ? bar->findChild<QLabel*>() : nullptr;
         if (!status_)
             throw std::runtime_error("no status label");
@@ -98,7 +98,7 @@ public:
     {
         const int before = statusPaints_.paints;
         const auto start = Clock::now();
-        window_->SpeedButton1Click();
+        window_->createFolders();
         const auto end = Clock::now();
         maxPaintsInRun = std::max(maxPaintsInRun, statusPaints_.paints - before);
         const int afterRun = statusPaints_.paints;
@@ -156,7 +156,7 @@ private:
     fs::path ours_;
     fs::path base_;
     int used_ = 0;
-    std::unique_ptr<TForm1> window_;
+    std::unique_ptr<MainWindow> window_;
     QLabel* status_ = nullptr;
     PaintCounter statusPaints_;
 };

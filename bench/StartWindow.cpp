@@ -3,19 +3,19 @@
 
 #include "bench/StartExit.h"
 
-#include "app/Dialog1.h"
+#include "app/AboutBox.h"
 #include "app/Environment.h"
-#include "app/Main.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    TForm1 Form1(app::systemEnvironment());
-    TOKBottomDlg OKBottomDlg;
-    Form1.setAboutBox(&OKBottomDlg);
-    bench::ExitAtFirstPaint exit(Form1);
-    Form1.show();
+    MainWindow window(app::systemEnvironment());
+    AboutBox aboutBox;
+    window.setAboutBox(&aboutBox);
+    bench::ExitAtFirstPaint exit(window);
+    window.show();
     return application.exec();
 }

@@ -235,8 +235,8 @@ protected:
         f.start();
     }
     void select() { f.clickDrive(0); }
-    void create() { f.child<QToolButton>("SpeedButton1")->click(); }
-    QComboBox* numbers() { return f.child<QComboBox>("ComboBox2"); }
+    void create() { f.child<QToolButton>("createButton")->click(); }
+    QComboBox* numbers() { return f.child<QComboBox>("lastFNumber"); }
 
     AppFixture f;
     fs::path root;
@@ -252,8 +252,8 @@ TEST_F(CreationRun, AsksForADriveWhenNoneIsSelected)
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
 
-    f.child<QAction>("French1")->trigger();
-    f.child<QAction>("CreateDir1")->trigger();
+    f.child<QAction>("frenchAction")->trigger();
+    f.child<QAction>("createAction")->trigger();
     EXPECT_EQ(f.window().statusText(), "Veuillez sélectionner un lecteur.");
     EXPECT_EQ(f.boxes.shown.back().text, "Veuillez sélectionner un lecteur.");
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
@@ -290,7 +290,7 @@ TEST_F(CreationRun, FirstSetThenCompletionThenTreeThenInformation)
 
     // A second run makes nothing and only writes the closing texts.
     const auto mtime = fs::last_write_time(root);
-    f.child<QAction>("French1")->trigger();
+    f.child<QAction>("frenchAction")->trigger();
     create();
     EXPECT_EQ(fs::last_write_time(root), mtime);
     EXPECT_EQ(f.window().statusText(), "Création des répertoires terminée.");
@@ -299,8 +299,8 @@ TEST_F(CreationRun, FirstSetThenCompletionThenTreeThenInformation)
 
 TEST_F(CreationRun, AllSetsUpToTheChosenNumber)
 {
-    f.child<QCheckBox>("CheckBox2")->click();
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("userFoldersBox")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     numbers()->setCurrentIndex(2); // F003
     select();
     create();
@@ -317,9 +317,9 @@ TEST_F(CreationRun, AllSetsUpToTheChosenNumber)
 
 TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
 {
-    f.child<QCheckBox>("CheckBox1")->click();
-    f.child<QCheckBox>("CheckBox2")->click();
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("defaultFoldersBox")->click();
+    f.child<QCheckBox>("userFoldersBox")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     numbers()->setCurrentIndex(4);
     std::ofstream(root / "F003") << "a file";
     select();
@@ -340,7 +340,7 @@ TEST_F(CreationRun, OnlyTheFSeriesInOrderAfterAFailure)
 
 TEST_F(CreationRun, NoSetChosenStillCompletes)
 {
-    f.child<QCheckBox>("CheckBox1")->click();
+    f.child<QCheckBox>("defaultFoldersBox")->click();
     select();
     create();
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"Data", "Programs"}));
@@ -351,8 +351,8 @@ TEST_F(CreationRun, NoSetChosenStillCompletes)
 
 TEST_F(CreationRun, TextTypedIntoTheNumberListIsNeverRead)
 {
-    f.child<QCheckBox>("CheckBox1")->click();
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("defaultFoldersBox")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     QLineEdit* edit = numbers()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "F009");

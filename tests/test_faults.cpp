@@ -40,9 +40,9 @@ std::size_t threadCount()
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
-void create(AppFixture& f)
+void clickCreate(AppFixture& f)
 {
-    f.child<QToolButton>("SpeedButton1")->click();
+    f.child<QToolButton>("createButton")->click();
 }
 
 // Selects another drive and then row again until its tree shows want (the
@@ -116,7 +116,7 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
     f.clickDrive(1);
     ASSERT_EQ(f.boxes.shown.size(), 2u);
     EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 121.");
-    create(f);
+    clickCreate(f);
     ASSERT_EQ(f.boxes.shown.size(), 4u); // the confirmation, then the error
     EXPECT_EQ(f.boxes.shown[3].text, "Erreur E/S 121.");
     EXPECT_EQ(threadCount(), threads);
@@ -141,7 +141,7 @@ TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
     // Made through the share, so that its cache of the folder knows it.
     fs::create_directory(share.mountPoint() / "D1");
     share.freeze();
-    create(f);
+    clickCreate(f);
     ASSERT_EQ(f.boxes.shown.size(), 2u);
     EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 121.");
     EXPECT_EQ(f.window().statusText(), "x: \\\\127.0.0.1\\export");
@@ -206,7 +206,7 @@ TEST(DeadDrive, AShareWhoseServerIsGone)
     f.clickDrive(1);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
-    create(f);
+    clickCreate(f);
     ASSERT_EQ(f.boxes.shown.size(), 3u);
     EXPECT_EQ(f.boxes.shown[2].text, "Impossible to create x:\\SONG.");
 }
@@ -251,7 +251,7 @@ TEST(GoneDrive, UnmountedOrReplacedDrivesAreNeverWrittenThrough)
         ASSERT_EQ(f.boxes.shown.size(), 1u);
         EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 15.");
         EXPECT_TRUE(f.folderTree().isEmpty());
-        create(f);
+        clickCreate(f);
         ASSERT_EQ(f.boxes.shown.size(), 3u);
         EXPECT_EQ(f.boxes.shown[2].text, "Erreur E/S 15.");
         EXPECT_EQ(namesIn(volume.mountPoint()), left);
@@ -277,7 +277,7 @@ TEST(GoneDrive, TheSameDiskMountedAgainWorks)
     volume.unmount();
     ASSERT_TRUE(volume.mountAgain());
     f.clickDrive(0);
-    create(f);
+    clickCreate(f);
     ASSERT_EQ(f.boxes.shown.size(), 2u);
     EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
     EXPECT_TRUE(fs::is_directory(volume.mountPoint() / "SONG"));

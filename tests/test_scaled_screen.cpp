@@ -1,7 +1,7 @@
 // The window on a screen scaled by 2 (QT_SCALE_FACTOR=2, set before the
 // application starts): the artwork is drawn in the screen's own pixels.
-#include "app/Dialog1.h"
-#include "app/Main.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
 #include "tests/support/AppFixture.h"
 
 #include <QApplication>
@@ -103,19 +103,19 @@ TEST(ScaledScreen, PicturesCarryTheScreensRatio)
     f.clickDrive(0);
 
     const auto ratioOf = [](const QIcon& icon, QSize size) { return icon.pixmap(size, Scale).devicePixelRatio(); };
-    EXPECT_EQ(ratioOf(f.child<QToolButton>("SpeedButton1")->icon(), QSize(48, 48)), Scale);
-    EXPECT_EQ(ratioOf(f.child<QToolButton>("SpeedButton2")->icon(), QSize(48, 48)), Scale);
-    auto* drives = f.child<QListWidget>("ListView1");
+    EXPECT_EQ(ratioOf(f.child<QToolButton>("createButton")->icon(), QSize(48, 48)), Scale);
+    EXPECT_EQ(ratioOf(f.child<QToolButton>("exitButton")->icon(), QSize(48, 48)), Scale);
+    auto* drives = f.child<QListWidget>("driveList");
     ASSERT_EQ(drives->count(), 2);
     for (int row = 0; row < drives->count(); ++row)
         EXPECT_EQ(ratioOf(drives->item(row)->icon(), QSize(96, 96)), Scale) << row;
 
-    auto* tree = f.child<QTreeView>("TreeView1");
+    auto* tree = f.child<QTreeView>("folderTree");
     ASSERT_EQ(tree->model()->rowCount(), 1);
     EXPECT_EQ(ratioOf(tree->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>(), QSize(36, 37)), Scale);
 
-    TOKBottomDlg about;
-    const QPixmap logo = about.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap();
+    AboutBox about;
+    const QPixmap logo = about.findChild<QLabel*>(QStringLiteral("logo"))->pixmap();
     EXPECT_EQ(logo.devicePixelRatio(), Scale);
     EXPECT_EQ(logo.deviceIndependentSize(), QSizeF(128, 54));
 }
@@ -136,7 +136,7 @@ TEST(ScaledScreen, DriveIconsAreAsSharpAsTheirSvgNotABlownUpSmallPicture)
 
     // Where the list drew the icon: the place in its item that looks most like
     // the sharp tile.
-    auto* drives = f.child<QListWidget>("ListView1");
+    auto* drives = f.child<QListWidget>("driveList");
     const QRect item = drives->visualItemRect(drives->item(0));
     const QPoint origin = drives->viewport()->mapTo(&f.window(), item.topLeft()) * Scale;
     QPoint best;

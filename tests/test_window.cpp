@@ -1,5 +1,5 @@
-#include "app/Dialog1.h"
-#include "app/Main.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
 #include "platform/IoError.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
@@ -51,7 +51,7 @@ TEST(MainWindow, Screenshot)
         std::filesystem::create_directory(f.drives[1].mountPoint / name);
     f.start();
     f.clickDrive(1);
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     QTest::qWait(50);
     ASSERT_TRUE(f.window().grab().save(QString::fromLocal8Bit(target)));
 }
@@ -59,23 +59,23 @@ TEST(MainWindow, Screenshot)
 namespace {
 
 struct Captions {
-    QString button1, button2, file, exit, actions, createDir, language, english, french, help, about;
+    QString createButton, exitButton, file, exit, actions, createAction, language, english, french, help, about;
 };
 
 Captions captionsOf(AppFixture& f)
 {
     Captions c;
-    c.button1 = f.child<QToolButton>("SpeedButton1")->text();
-    c.button2 = f.child<QToolButton>("SpeedButton2")->text();
-    c.file = f.child<QMenu>("File1")->title();
-    c.exit = f.child<QAction>("Exit1")->text();
-    c.actions = f.child<QMenu>("Actions1")->title();
-    c.createDir = f.child<QAction>("CreateDir1")->text();
-    c.language = f.child<QMenu>("Language1")->title();
-    c.english = f.child<QAction>("English1")->text();
-    c.french = f.child<QAction>("French1")->text();
-    c.help = f.child<QMenu>("help1")->title();
-    c.about = f.child<QAction>("about1")->text();
+    c.createButton = f.child<QToolButton>("createButton")->text();
+    c.exitButton = f.child<QToolButton>("exitButton")->text();
+    c.file = f.child<QMenu>("fileMenu")->title();
+    c.exit = f.child<QAction>("exitAction")->text();
+    c.actions = f.child<QMenu>("actionsMenu")->title();
+    c.createAction = f.child<QAction>("createAction")->text();
+    c.language = f.child<QMenu>("languageMenu")->title();
+    c.english = f.child<QAction>("englishAction")->text();
+    c.french = f.child<QAction>("frenchAction")->text();
+    c.help = f.child<QMenu>("helpMenu")->title();
+    c.about = f.child<QAction>("aboutAction")->text();
     return c;
 }
 
@@ -83,22 +83,22 @@ void expectLanguage(AppFixture& f, text::LanguageId language)
 {
     const bool english = language == text::English;
     const Captions c = captionsOf(f);
-    EXPECT_EQ(c.button1, english ? "Create directories" : "Créer les répertoires");
-    EXPECT_EQ(c.button2, english ? "Exit" : "Quitter");
+    EXPECT_EQ(c.createButton, english ? "Create directories" : "Créer les répertoires");
+    EXPECT_EQ(c.exitButton, english ? "Exit" : "Quitter");
     EXPECT_EQ(c.file, english ? "&File" : "&Fichier");
     EXPECT_EQ(c.exit, english ? "&Exit" : "&Quitter");
     EXPECT_EQ(c.actions, "A&ctions");
-    EXPECT_EQ(c.createDir, english ? "&Create directories" : "&Créer les répertoires");
+    EXPECT_EQ(c.createAction, english ? "&Create directories" : "&Créer les répertoires");
     EXPECT_EQ(c.language, english ? "&Language" : "&Langue");
     EXPECT_EQ(c.english, "&English");
     EXPECT_EQ(c.french, "&Français");
     EXPECT_EQ(c.help, english ? "&Help" : "&Aide");
     EXPECT_EQ(c.about, english ? "&About..." : "&A propos...");
-    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->toolTip(), c.button1);
-    EXPECT_EQ(f.child<QToolButton>("SpeedButton2")->toolTip(), c.button2);
-    EXPECT_EQ(f.child<QAction>("English1")->isChecked(), english);
-    EXPECT_EQ(f.child<QAction>("French1")->isChecked(), !english);
-    EXPECT_EQ(Language, language);
+    EXPECT_EQ(f.child<QToolButton>("createButton")->toolTip(), c.createButton);
+    EXPECT_EQ(f.child<QToolButton>("exitButton")->toolTip(), c.exitButton);
+    EXPECT_EQ(f.child<QAction>("englishAction")->isChecked(), english);
+    EXPECT_EQ(f.child<QAction>("frenchAction")->isChecked(), !english);
+    EXPECT_EQ(f.window().language(), language);
 }
 
 } // namespace
@@ -115,16 +115,16 @@ TEST(MainWindow, FirstStartWritesEnglishSettingsAndComesUpReady)
 
     EXPECT_EQ(f.window().windowTitle(), "Quazel Directory Creator");
     EXPECT_EQ(f.window().size(), QSize(640, 600));
-    EXPECT_TRUE(f.child<QCheckBox>("CheckBox1")->isChecked());
-    EXPECT_FALSE(f.child<QCheckBox>("CheckBox2")->isChecked());
-    EXPECT_FALSE(f.child<QCheckBox>("CheckBox3")->isChecked());
-    EXPECT_EQ(f.child<QCheckBox>("CheckBox1")->text(), "SONG , D1...D7 , IN");
-    EXPECT_EQ(f.child<QCheckBox>("CheckBox2")->text(), "U1...U9");
-    EXPECT_EQ(f.child<QCheckBox>("CheckBox3")->text(), "F001...Fxxx");
+    EXPECT_TRUE(f.child<QCheckBox>("defaultFoldersBox")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("userFoldersBox")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("fSeriesBox")->isChecked());
+    EXPECT_EQ(f.child<QCheckBox>("defaultFoldersBox")->text(), "SONG , D1...D7 , IN");
+    EXPECT_EQ(f.child<QCheckBox>("userFoldersBox")->text(), "U1...U9");
+    EXPECT_EQ(f.child<QCheckBox>("fSeriesBox")->text(), "F001...Fxxx");
     EXPECT_TRUE(f.window().statusText().isEmpty());
     EXPECT_EQ(f.window().selectedDrive(), -1);
 
-    auto* numbers = f.child<QComboBox>("ComboBox2");
+    auto* numbers = f.child<QComboBox>("lastFNumber");
     EXPECT_FALSE(numbers->isEnabled());
     ASSERT_EQ(numbers->count(), 255);
     EXPECT_EQ(numbers->currentIndex(), 0);
@@ -135,9 +135,9 @@ TEST(MainWindow, FirstStartWritesEnglishSettingsAndComesUpReady)
     EXPECT_EQ(numbers->maxVisibleItems(), 8);
 
     // Each number-list click flips the list's enabled state.
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     EXPECT_TRUE(numbers->isEnabled());
-    f.child<QCheckBox>("CheckBox3")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
     EXPECT_FALSE(numbers->isEnabled());
 }
 
@@ -169,15 +169,15 @@ TEST(MainWindow, LanguageMenuSwitchesCaptionsOnly)
     f.clickDrive(0);
     ASSERT_EQ(f.window().statusText(), "c: [system]");
 
-    f.child<QAction>("French1")->trigger();
+    f.child<QAction>("frenchAction")->trigger();
     expectLanguage(f, text::French);
     EXPECT_EQ(f.window().statusText(), "c: [system]");
-    EXPECT_EQ(f.child<QCheckBox>("CheckBox1")->text(), "SONG , D1...D7 , IN");
+    EXPECT_EQ(f.child<QCheckBox>("defaultFoldersBox")->text(), "SONG , D1...D7 , IN");
 
-    f.child<QAction>("French1")->trigger(); // the language in force again: nothing changes
+    f.child<QAction>("frenchAction")->trigger(); // the language in force again: nothing changes
     expectLanguage(f, text::French);
 
-    f.child<QAction>("English1")->trigger();
+    f.child<QAction>("englishAction")->trigger();
     expectLanguage(f, text::English);
     EXPECT_EQ(f.window().statusText(), "c: [system]");
     // Switching does not write the settings; closing does.
@@ -188,7 +188,7 @@ TEST(MainWindow, ChosenLanguageSurvivesARestart)
 {
     AppFixture f;
     f.start();
-    f.child<QAction>("French1")->trigger();
+    f.child<QAction>("frenchAction")->trigger();
     EXPECT_NE(readBytes(settings::settingsPath(f.settingsDir.path())).find("English"), std::string::npos);
     f.restart();
     EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())),
@@ -200,14 +200,14 @@ TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
 {
     // The quit button, File > Exit and a close request from the window manager.
     const std::function<void(AppFixture&)> closers[] = {
-        [](AppFixture& f) { f.child<QToolButton>("SpeedButton2")->click(); },
-        [](AppFixture& f) { f.child<QAction>("Exit1")->trigger(); },
+        [](AppFixture& f) { f.child<QToolButton>("exitButton")->click(); },
+        [](AppFixture& f) { f.child<QAction>("exitAction")->trigger(); },
         [](AppFixture& f) { f.window().close(); },
     };
     for (const auto& closeIt : closers) {
         AppFixture f;
         f.start();
-        f.child<QAction>("French1")->trigger();
+        f.child<QAction>("frenchAction")->trigger();
         const auto file = settings::settingsPath(f.settingsDir.path());
         closeIt(f);
         EXPECT_FALSE(f.window().isVisible());
@@ -232,10 +232,10 @@ TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
     EXPECT_TRUE(f.window().isVisible());
-    EXPECT_EQ(f.child<QToolButton>("SpeedButton1")->text(), "Créer les répertoires"); // the layout's own
-    EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 0);
+    EXPECT_EQ(f.child<QToolButton>("createButton")->text(), "Créer les répertoires"); // the layout's own
+    EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
     // What was done before the failure stays: the number list is there.
-    EXPECT_EQ(f.child<QComboBox>("ComboBox2")->count(), 255);
+    EXPECT_EQ(f.child<QComboBox>("lastFNumber")->count(), 255);
 }
 
 TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowStillCloses)
@@ -252,7 +252,7 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
     env.settingsFolder = mount.mountPoint();
     env.title = QStringLiteral("Mokran");
     env.dialogRunner = boxes.runner();
-    TForm1 window(std::move(env));
+    MainWindow window(std::move(env));
     window.show();
     EXPECT_TRUE(boxes.shown.empty()); // reading a read-only file is fine
     // The program's event loop ends with the window; 99 would mean it did not.
@@ -318,13 +318,13 @@ TEST(MainWindow, AFailedWriteAtCloseKeepsThePreviousSettings)
     env.settingsFolder = mount.mountPoint();
     env.title = QStringLiteral("Mokran");
     env.dialogRunner = boxes.runner();
-    TForm1 window(std::move(env));
+    MainWindow window(std::move(env));
     window.show();
     ASSERT_TRUE(boxes.shown.empty());
     ASSERT_EQ(run("cp --reflink=always " + shellQuoted(file) + " " + shellQuoted(mount.mountPoint() / "copy")), 0);
     fillUp(mount.mountPoint());
 
-    window.findChild<QAction*>("French1")->trigger();
+    window.findChild<QAction*>("frenchAction")->trigger();
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0); // the program still ends
@@ -388,11 +388,11 @@ TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
         if (c.folder) {
             ASSERT_EQ(f.boxes.shown.size(), 1u);
             EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
-            EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 0);
+            EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
         } else {
             EXPECT_TRUE(f.boxes.shown.empty());
             expectLanguage(f, text::French);
-            EXPECT_EQ(f.child<QListWidget>("ListView1")->count(), 1);
+            EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 1);
         }
         f.boxes.shown.clear();
         {
@@ -426,7 +426,7 @@ TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)
         EXPECT_FALSE(guard.fired()) << "start-up waited on the stopped daemon";
     }
     EXPECT_TRUE(f.boxes.shown.empty());
-    auto* list = f.child<QListWidget>("ListView1");
+    auto* list = f.child<QListWidget>("driveList");
     QString caption;
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->toolTip() == QString::fromStdString(ntfs.mountPoint().string()))
@@ -435,8 +435,8 @@ TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)
     EXPECT_EQ(caption.mid(1), ": [ntfsvol]");
 
     // The window still answers, and closes as ever.
-    f.child<QCheckBox>("CheckBox2")->click();
-    EXPECT_TRUE(f.child<QCheckBox>("CheckBox2")->isChecked());
+    f.child<QCheckBox>("userFoldersBox")->click();
+    EXPECT_TRUE(f.child<QCheckBox>("userFoldersBox")->isChecked());
     f.window().close();
     EXPECT_FALSE(f.window().isVisible());
     EXPECT_TRUE(f.boxes.shown.empty());
@@ -446,12 +446,12 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
 {
     AppFixture f;
     f.start();
-    TOKBottomDlg about;
+    AboutBox about;
     f.window().setAboutBox(&about);
 
     const std::pair<const char*, const char*> runs[] = {
-        {"English1", "About Quazel Directory Creator"},
-        {"French1", "A propos de Quazel Directory Creator"},
+        {"englishAction", "About Quazel Directory Creator"},
+        {"frenchAction", "A propos de Quazel Directory Creator"},
     };
     for (const auto& [action, caption] : runs) {
         f.child<QAction>(action)->trigger();
@@ -460,19 +460,19 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
             EXPECT_TRUE(about.isVisible());
             QTest::keyClick(about.focusWidget(), Qt::Key_Return);
         });
-        f.child<QAction>("about1")->trigger();
+        f.child<QAction>("aboutAction")->trigger();
         EXPECT_FALSE(about.isVisible());
         EXPECT_EQ(about.result(), QDialog::Accepted);
         EXPECT_EQ(about.windowTitle(), QString::fromUtf8(caption));
-        EXPECT_EQ(about.findChild<QLabel*>("StaticText1")->text(), "Quazel Directory Creator");
-        EXPECT_EQ(about.findChild<QLabel*>("StaticText2")->text(), "Version 1.03");
-        EXPECT_FALSE(about.findChild<QLabel*>("StaticText3")->text().isEmpty());
+        EXPECT_EQ(about.findChild<QLabel*>("productLine")->text(), "Quazel Directory Creator");
+        EXPECT_EQ(about.findChild<QLabel*>("versionLine")->text(), "Version 1.03");
+        EXPECT_FALSE(about.findChild<QLabel*>("addressLine")->text().isEmpty());
     }
 }
 
 TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
 {
-    TOKBottomDlg about;
+    AboutBox about;
     QTimer::singleShot(0, &about, [&about] { QTest::keyClick(about.focusWidget(), Qt::Key_Space); });
     EXPECT_EQ(about.exec(), QDialog::Accepted);
     const QPoint placed = about.pos();
@@ -494,7 +494,7 @@ protected:
         std::filesystem::create_directory(f.drives[3].mountPoint / "Albums");
         f.start();
     }
-    QListWidget* list() { return f.child<QListWidget>("ListView1"); }
+    QListWidget* list() { return f.child<QListWidget>("driveList"); }
 
     AppFixture f;
 };
@@ -542,7 +542,7 @@ TEST_F(DriveSelection, SelectingDeselectingAndClickingTheTree)
 
     // A right click in the tree is no click; a left one anywhere in it is.
     f.clickDrive(1);
-    auto* tree = f.child<QTreeView>("TreeView1");
+    auto* tree = f.child<QTreeView>("folderTree");
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, QPoint(100, 10));
     EXPECT_EQ(f.window().selectedDrive(), 1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(300, 200));

@@ -87,7 +87,7 @@ private:
             write(QStringLiteral("app_id=") + QGuiApplication::desktopFileName());
             write(QStringLiteral("title=") + window_->windowTitle());
             write(QStringLiteral("exposed=1"));
-            if (auto* drives = window_->findChild<QListWidget*>(QStringLiteral("ListView1"))) {
+            if (auto* drives = window_->findChild<QListWidget*>(QStringLiteral("driveList"))) {
                 write(QStringLiteral("drives=%1").arg(drives->count()));
                 for (int i = 0; i < drives->count(); ++i)
                     write(QStringLiteral("drive=") + drives->item(i)->text());

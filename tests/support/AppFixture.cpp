@@ -77,7 +77,7 @@ void AppFixture::unmountDrive(char letter)
     }
 }
 
-TForm1& AppFixture::start()
+MainWindow& AppFixture::start()
 {
     app::Environment env;
     env.settingsFolder = settingsDir.path();
@@ -86,7 +86,7 @@ TForm1& AppFixture::start()
     env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;
     env.driveTimeLimit = driveTimeLimit;
     env.dialogRunner = boxes.runner();
-    window_ = std::make_unique<TForm1>(std::move(env));
+    window_ = std::make_unique<MainWindow>(std::move(env));
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
@@ -105,7 +105,7 @@ void AppFixture::restart()
 
 void AppFixture::clickDrive(int row)
 {
-    auto* list = child<QListWidget>("ListView1");
+    auto* list = child<QListWidget>("driveList");
     const QRect where = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
 }
@@ -113,7 +113,7 @@ void AppFixture::clickDrive(int row)
 QStringList AppFixture::folderTree()
 {
     QStringList names;
-    auto* tree = child<QTreeView>("TreeView1");
+    auto* tree = child<QTreeView>("folderTree");
     for (int row = 0; row < tree->model()->rowCount(); ++row)
         names << tree->model()->index(row, 0).data().toString();
     return names;

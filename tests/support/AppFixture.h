@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Environment.h"
-#include "app/Main.h"
+#include "app/MainWindow.h"
 #include "platform/Drives.h"
 #include "tests/support/TempFs.h"
 
@@ -64,8 +64,8 @@ public:
     // Unmounts the temporary root of drive letter; its folder stays behind.
     void unmountDrive(char letter);
 
-    TForm1& start(); // creates the window (running FormCreate) and shows it
-    TForm1& window() { return *window_; }
+    MainWindow& start(); // creates the window (running its start-up) and shows it
+    MainWindow& window() { return *window_; }
     void restart(); // closes the window and starts a new one
 
     template <class W>
@@ -81,7 +81,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<BindMount>> roots_;
-    std::unique_ptr<TForm1> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 } // namespace testsupport

@@ -1,0 +1,380 @@
+#include "app/MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "app/AboutBox.h"
+#include "app/BusyWait.h"
+#include "app/TableText.h"
+#include "app/Widgets.h"
+#include "drives/DriveList.h"
+#include "drives/FolderTreeModel.h"
+#include "platform/IoError.h"
+#include "settings/Settings.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+char driveOfWorkingDirectory(const drives::DriveTable& drives, const std::filesystem::path& workingDirectory)
+{
+    const platform::Drive* drive = drives.containing(workingDirectory);
+    return drive ? drive->letter : 'c';
+}
+
+// The drive list keeps each entry's drive letter here.
+constexpr int LetterRole = Qt::UserRole;
+
+} // namespace
+
+MainWindow::MainWindow(app::Environment environment, QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::MainWindow>()),
+      environment_(std::move(environment)),
+      dialogs_(environment_.dialogRunner),
+      guard_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
+      folderModel_(new drives::FolderTreeModel(this)),
+      drives_(environment_.readDrives ? environment_.readDrives() : std::vector<platform::Drive>{}),
+      listing_(drives_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
+{
+    ui_->setupUi(this);
+    setFonts();
+    finishLayout();
+    loadPictures();
+    connectHandlers();
+
+    guard_.run([this] { startUp(); });
+
+    app::centreOnScreen(*this);
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::statusText() const
+{
+    return statusText_->text();
+}
+
+QString MainWindow::text(text::Table table, int item) const
+{
+    return app::tableText(table, language_, item);
+}
+
+void MainWindow::setFonts()
+{
+    setFont(app::arialFont(16));
+    ui_->createButton->setFont(app::arialFont(11));
+    ui_->exitButton->setFont(app::arialFont(11));
+    for (QWidget* option : {static_cast<QWidget*>(ui_->defaultFoldersBox), static_cast<QWidget*>(ui_->userFoldersBox),
+                            static_cast<QWidget*>(ui_->fSeriesBox), static_cast<QWidget*>(ui_->lastFNumber)})
+        option->setFont(app::arialFont(11));
+    ui_->driveList->setFont(app::arialFont(13));
+    ui_->folderTree->setFont(app::arialFont(13));
+}
+
+void MainWindow::finishLayout()
+{
+    statusText_ = new QLabel(ui_->statusLine);
+    ui_->statusLine->addWidget(statusText_, 1);
+    ui_->folderTree->setModel(folderModel_);
+    ui_->paneSplitter->setStretchFactor(1, 1);
+    ui_->paneSplitter->setSizes({130, 300});
+    QPalette strip = ui_->optionStrip->palette();
+    strip.setColor(QPalette::Window, strip.color(QPalette::Dark));
+    ui_->optionStrip->setPalette(strip);
+    auto* languages = new QActionGroup(this);
+    languages->addAction(ui_->englishAction);
+    languages->addAction(ui_->frenchAction);
+}
+
+void MainWindow::loadPictures()
+{
+    fixedDrivePicture_ = app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97));
+    networkDrivePicture_ = app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97));
+    folderPicture_ = app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37));
+    ui_->createButton->setIcon(app::artwork(QStringLiteral(":/create-glyph.svg"), QSize(48, 48)));
+    ui_->exitButton->setIcon(app::artwork(QStringLiteral(":/exit-glyph.svg"), QSize(48, 48)));
+}
+
+void MainWindow::connectHandlers()
+{
+    connect(ui_->createButton, &QToolButton::clicked, this, &MainWindow::createFolders);
+    connect(ui_->createAction, &QAction::triggered, this, &MainWindow::createFolders);
+    connect(ui_->exitButton, &QToolButton::clicked, this, &MainWindow::exitProgram);
+    connect(ui_->exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(ui_->englishAction, &QAction::triggered, this, &MainWindow::chooseEnglish);
+    connect(ui_->frenchAction, &QAction::triggered, this, &MainWindow::chooseFrench);
+    connect(ui_->aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui_->driveList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::driveSelectionChanged);
+    connect(ui_->folderTree, &app::FolderTreeView::leftClicked, this, &MainWindow::folderTreeClicked);
+    connect(ui_->fSeriesBox, &QCheckBox::clicked, this, &MainWindow::fSeriesBoxClicked);
+    // Text typed into the number list is never read: once edited, no entry
+    // counts as selected until one is picked from the list again.
+    connect(ui_->lastFNumber, &QComboBox::activated, ui_->lastFNumber->lineEdit(),
+            [edit = ui_->lastFNumber->lineEdit()] { edit->setModified(false); });
+}
+
+// The window's first state: the option strip's defaults, the language of the
+// settings file, the pictures and the drives. A failure stops it where it
+// happened and the window opens in the state reached.
+void MainWindow::startUp()
+{
+    selectedDrive_ = -1;
+    ui_->englishAction->setChecked(true);
+    ui_->lastFNumber->setEnabled(false);
+    ui_->defaultFoldersBox->setChecked(true);
+    fillFSeriesList();
+    language_ = text::English;
+    loadSettings();
+    applyLanguage();
+    loadImageLists();
+    buildDriveList();
+}
+
+void MainWindow::fillFSeriesList()
+{
+    QStringList names;
+    for (const std::string& name : create::fSeriesNames())
+        names << QString::fromStdString(name);
+    ui_->lastFNumber->addItems(names);
+    ui_->lastFNumber->setCurrentIndex(0);
+}
+
+void MainWindow::loadImageLists()
+{
+    driveIcons_.add(fixedDrivePicture_);
+    driveIcons_.add(networkDrivePicture_);
+    folderIcons_.add(folderPicture_);
+    folderModel_->setPicture(folderIcons_.image(0));
+}
+
+void MainWindow::buildDriveList()
+{
+    for (const drives::DriveListEntry& entry : drives::driveListEntries(drives_.drives())) {
+        auto* item = new QListWidgetItem(QIcon(driveIcons_.image(entry.image)), entry.caption);
+        item->setToolTip(entry.tooltip);
+        item->setData(LetterRole, QChar::fromLatin1(entry.letter));
+        ui_->driveList->addItem(item);
+    }
+}
+
+void MainWindow::applyLanguage()
+{
+    using text::Table;
+    ui_->createButton->setText(text(Table::ButtonCaptions, 1));
+    ui_->exitButton->setText(text(Table::ButtonCaptions, 2));
+    ui_->fileMenu->setTitle(text(Table::FileMenuTexts, 1));
+    ui_->exitAction->setText(text(Table::FileMenuTexts, 2));
+    ui_->actionsMenu->setTitle(text(Table::ActionsMenuTexts, 1));
+    ui_->createAction->setText(text(Table::ActionsMenuTexts, 2));
+    ui_->languageMenu->setTitle(text(Table::LanguageMenuTexts, 1));
+    ui_->englishAction->setText(text(Table::LanguageMenuTexts, 2));
+    ui_->frenchAction->setText(text(Table::LanguageMenuTexts, 3));
+    ui_->helpMenu->setTitle(text(Table::HelpMenuTexts, 1));
+    ui_->aboutAction->setText(text(Table::HelpMenuTexts, 2));
+    ui_->createButton->setToolTip(text(Table::ButtonHints, 1));
+    ui_->exitButton->setToolTip(text(Table::ButtonHints, 2));
+}
+
+// The check mark follows the language; the captions are applied by the caller.
+void MainWindow::setLanguage(text::LanguageId language)
+{
+    language_ = language;
+    (language == text::English ? ui_->englishAction : ui_->frenchAction)->setChecked(true);
+}
+
+void MainWindow::chooseEnglish()
+{
+    guard_.run([this] {
+        setLanguage(text::English);
+        applyLanguage();
+    });
+}
+
+void MainWindow::chooseFrench()
+{
+    guard_.run([this] {
+        setLanguage(text::French);
+        applyLanguage();
+    });
+}
+
+void MainWindow::loadSettings()
+{
+    setLanguage(settings::readLanguage(environment_.settingsFolder) == text::English ? text::English : text::French);
+}
+
+void MainWindow::saveSettings()
+{
+    settings::writeLanguage(environment_.settingsFolder, language_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A handler waiting on a drive ends first (within its time limit); the
+    // window closes right after it.
+    if (guard_.busy()) {
+        guard_.deferClose([this] { close(); });
+        event->ignore();
+        return;
+    }
+    // Whatever way the window is closed, the settings are written once, and a
+    // failure to write them is shown without keeping the program open.
+    if (!closed_) {
+        closed_ = true;
+        guard_.run([this] { saveSettings(); });
+    }
+    event->accept();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // Only the first activation after start-up counts: coming back from a
+    // dialog, the About box or another program reads nothing again.
+    if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
+        activatedOnce_ = true;
+        guard_.deferActivation([this] { readListedDrive(); });
+    }
+    return QMainWindow::event(event);
+}
+
+// The first activation reads the listed drive's root; the tree is left as it is.
+void MainWindow::readListedDrive()
+{
+    const app::BusyWait wait(environment_.driveTimeLimit);
+    listing_.reread(wait.waiting());
+}
+
+void MainWindow::exitProgram()
+{
+    close();
+}
+
+void MainWindow::showAbout()
+{
+    guard_.run([this] {
+        if (aboutBox_)
+            aboutBox_->showIn(language_);
+    });
+}
+
+void MainWindow::writeStatus(const QString& text)
+{
+    statusText_->setText(text);
+}
+
+// The letter of the selected drive, in the case of its caption's first
+// character (the two are the same by construction).
+char MainWindow::selectedLetter() const
+{
+    const QListWidgetItem* item = ui_->driveList->item(selectedDrive_);
+    return item ? item->data(LetterRole).toChar().toLatin1() : '\0';
+}
+
+void MainWindow::fillFolderTree()
+{
+    const QStringList& entries = listing_.entries();
+    if (entries.size() < 2) {
+        folderModel_->clear();
+        return;
+    }
+    folderModel_->setFolders(entries.mid(1));
+}
+
+void MainWindow::driveSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // The old entry is let go before the new one is taken.
+    if (!deselected.indexes().isEmpty())
+        guard_.run([this] { deselectDrive(); });
+    for (const QModelIndex& index : selected.indexes())
+        guard_.run([this, item = ui_->driveList->item(index.row())] { selectDrive(item); });
+}
+
+// The drive is chosen and its caption shown before its root is read, so a
+// drive that cannot be entered stays selected with an empty tree.
+void MainWindow::selectDrive(QListWidgetItem* item)
+{
+    selectedDrive_ = ui_->driveList->row(item);
+    writeStatus(item->text());
+    const app::BusyWait wait(environment_.driveTimeLimit);
+    listing_.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
+    fillFolderTree();
+}
+
+void MainWindow::deselectDrive()
+{
+    folderModel_->clear();
+    selectedDrive_ = -1;
+}
+
+void MainWindow::folderTreeClicked()
+{
+    guard_.run([this] {
+        deselectDrive();
+        ui_->driveList->clearSelection();
+    });
+}
+
+void MainWindow::fSeriesBoxClicked()
+{
+    ui_->lastFNumber->setEnabled(!ui_->lastFNumber->isEnabled());
+}
+
+void MainWindow::createFolders()
+{
+    guard_.run([this] {
+        if (askedForADrive())
+            return;
+        if (!dialogs_.confirm(this, text(text::Table::ConfirmQuestion, 1)))
+            return;
+        const char letter = selectedLetter();
+        reportRun(letter, runCreation(letter, chosenFolders()));
+    });
+}
+
+// Without a selected drive the run only asks for one.
+bool MainWindow::askedForADrive()
+{
+    if (selectedDrive_ >= 0)
+        return false;
+    writeStatus(text(text::Table::StatusMessages, 3));
+    dialogs_.message(this, environment_.title, text(text::Table::StatusMessages, 3));
+    return true;
+}
+
+// Nothing else can happen while the run goes on (no input is taken), so the
+// check boxes and the number list read now are as at their turn. Only an
+// entry picked from the number list counts, never typed text.
+std::vector<std::string> MainWindow::chosenFolders() const
+{
+    const QComboBox* numbers = ui_->lastFNumber;
+    const int lastF = !ui_->fSeriesBox->isChecked() || numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
+    return create::chosenFolders(ui_->defaultFoldersBox->isChecked(), ui_->userFoldersBox->isChecked(), lastF);
+}
+
+create::RunResult MainWindow::runCreation(char letter, std::vector<std::string> names)
+{
+    const platform::Drive* drive = drives_.ofLetter(letter);
+    if (drive == nullptr)
+        throw platform::IoError(platform::IoCode::NoSuchDrive);
+    const app::BusyWait wait(environment_.driveTimeLimit);
+    return drives_.call(*drive, create::CreationJob{*drive, std::move(names)}, wait.waiting());
+}
+
+// Nothing is painted during a run, so only the last folder's status is ever
+// seen: it is written once, also when a folder failed. A complete run shows
+// the drive it worked on, as the run itself read it.
+void MainWindow::reportRun(char letter, create::RunResult result)
+{
+    if (!result.made.empty())
+        writeStatus(QString::fromStdString(create::statusText(letter, result.made.back(), language_)));
+    if (!result.failed.empty())
+        throw create::createError(letter, result.failed, language_);
+
+    writeStatus(text(text::Table::StatusMessages, 2));
+    listing_.show(letter, std::move(result.rootFolders));
+    fillFolderTree();
+    dialogs_.information(this, text(text::Table::StatusMessages, 2));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/Artwork.h"
+#include "app/Dialogs.h"
+#include "app/Environment.h"
+#include "app/HandlerGuard.h"
+#include "create/CreationRun.h"
+#include "drives/DriveTable.h"
+#include "drives/FolderListing.h"
+#include "text/Text.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QItemSelection;
+class QListWidgetItem;
+class AboutBox;
+
+namespace Ui {
+class MainWindow;
+}
+namespace drives {
+class FolderTreeModel;
+}
+
+// The main window: drives above, the selected drive's folders below, the
+// folder sets in the option strip, and the command that creates them.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(app::Environment environment, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setAboutBox(AboutBox* box) noexcept { aboutBox_ = box; }
+    int selectedDrive() const noexcept { return selectedDrive_; }
+    text::LanguageId language() const noexcept { return language_; }
+    QString statusText() const;
+
+    // The commands, one per user action.
+    void createFolders();
+    void exitProgram();
+    void chooseEnglish();
+    void chooseFrench();
+    void showAbout();
+    void folderTreeClicked();
+    void fSeriesBoxClicked();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up, in this order.
+    void setFonts();
+    void finishLayout();
+    void loadPictures();
+    void connectHandlers();
+    void startUp();
+    void fillFSeriesList();
+    void loadImageLists();
+    void buildDriveList();
+
+    void applyLanguage();
+    void setLanguage(text::LanguageId language);
+    void loadSettings();
+    void saveSettings();
+    void readListedDrive();
+
+    // Drive selection.
+    void driveSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void selectDrive(QListWidgetItem* item);
+    void deselectDrive();
+    void fillFolderTree();
+    char selectedLetter() const;
+
+    // The creation command's steps.
+    bool askedForADrive();
+    std::vector<std::string> chosenFolders() const;
+    create::RunResult runCreation(char letter, std::vector<std::string> names);
+    void reportRun(char letter, create::RunResult result);
+
+    void writeStatus(const QString& text);
+    QString text(text::Table table, int item) const;
+
+    std::unique_ptr<Ui::MainWindow> ui_;        // the widgets of the form
+    app::Environment environment_;              // what the window takes from the machine
+    app::Dialogs dialogs_;                      // the one way message boxes are shown
+    app::HandlerGuard guard_;                   // runs the handlers, shows their failures
+    QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
+    drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
+    drives::DriveTable drives_;                 // the machine's drives, read once
+    drives::FolderListing listing_;             // the listed drive's root folders, read when asked
+    QPixmap fixedDrivePicture_;                 // the fixed-drive picture, copied into the drive icons
+    QPixmap networkDrivePicture_;               // the network-drive picture, likewise
+    QPixmap folderPicture_;                     // the folder picture, copied into the folder icons
+    app::ImageList driveIcons_{QSize(96, 96)};  // fixed drive (0), network drive (1)
+    app::ImageList folderIcons_{QSize(36, 37)}; // the folder (0)
+    AboutBox* aboutBox_ = nullptr;              // the About box, owned by main()
+    text::LanguageId language_ = text::English; // the interface language in force
+    int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
+    bool activatedOnce_ = false;                // the first activation (the folder read) happened
+    bool closed_ = false;                       // the settings were written at close
+};
