@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,19 @@ char driveOfWorkingDirectory(const drives::DriveTable& drives, const std::filesy
 // The drive list keeps each entry's drive letter here.
 constexpr int LetterRole = Qt::UserRole;
 
+// The machine's drives; none when they cannot be read, and why in failure.
+std::vector<platform::Drive> readDrives(const app::Environment& environment, platform::IoCode& failure)
+{
+    if (!environment.readDrives)
+        return {};
+    try {
+        return environment.readDrives();
+    } catch (const platform::IoError& e) {
+        failure = e.code();
+        return {};
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(app::Environment environment, QWidget* parent)
@@ -35,7 +49,7 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
       dialogs_(environment_.dialogRunner),
       guard_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
       folderModel_(new drives::FolderTreeModel(this)),
-      drives_(environment_.readDrives ? environment_.readDrives() : std::vector<platform::Drive>{}),
+      drives_(readDrives(environment_, drivesUnread_)),
       listing_(drives_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
 {
     ui_->setupUi(this);
@@ -150,8 +164,11 @@ void MainWindow::loadImageLists()
     folderModel_->setPicture(folderIcons_.image(0));
 }
 
+// Drives that could not be read are this step's failure.
 void MainWindow::buildDriveList()
 {
+    if (drivesUnread_ != platform::IoCode::None)
+        throw platform::IoError(drivesUnread_);
     for (const drives::DriveListEntry& entry : drives::driveListEntries(drives_.drives())) {
         auto* item = new QListWidgetItem(QIcon(driveIcons_.image(entry.image)), entry.caption);
         item->setToolTip(entry.tooltip);
@@ -249,6 +266,21 @@ void MainWindow::readListedDrive()
 
 void MainWindow::exitProgram()
 {
+    close();
+}
+
+// The boxes open are answered as by their close box (a question with its
+// "no"), then the window closes as on a close request from the window
+// manager, which the boxes would otherwise hold back.
+void MainWindow::closeOnRequest()
+{
+    for (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this;) {
+        box->close();
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == box)
+            break;
+        box = next;
+    }
     close();
 }
 

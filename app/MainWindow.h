@@ -7,6 +7,7 @@
 #include "create/CreationRun.h"
 #include "drives/DriveTable.h"
 #include "drives/FolderListing.h"
+#include "platform/IoError.h"
 #include "text/Text.h"
 
 #include <QMainWindow>
@@ -48,6 +49,8 @@ public:
     void showAbout();
     void folderTreeClicked();
     void fSeriesBoxClicked();
+    // An end of the program asked for from outside the window system.
+    void closeOnRequest();
 
 protected:
     bool event(QEvent* event) override;
@@ -92,6 +95,7 @@ private:
     app::HandlerGuard guard_;                   // runs the handlers, shows their failures
     QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
     drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
+    platform::IoCode drivesUnread_{};           // why the drives could not be read; None when they were
     drives::DriveTable drives_;                 // the machine's drives, read once
     drives::FolderListing listing_;             // the listed drive's root folders, read when asked
     QPixmap fixedDrivePicture_;                 // the fixed-drive picture, copied into the drive icons

@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
+#include "platform/EndRequests.h"
 
 #include <QApplication>
 
@@ -15,6 +16,10 @@ int main(int argc, char* argv[])
     MainWindow window(app::systemEnvironment());
     AboutBox aboutBox;
     window.setAboutBox(&aboutBox);
+    // A logout, a shutdown or Ctrl+C in the terminal closes the window as its
+    // close box does, on the window's thread.
+    const platform::EndRequests endRequests(
+        [&window] { QMetaObject::invokeMethod(&window, &MainWindow::closeOnRequest, Qt::QueuedConnection); });
     window.show();
     return application.exec();
 }

@@ -58,6 +58,7 @@ bool sameComponent(const std::filesystem::path& a, const std::filesystem::path& 
 // The machine's drives in letter order, read once per call. Network drives
 // are taken from the system's tables alone, and what is asked of local ones
 // has a short time limit, so a drive that stopped answering cannot stall it.
+// Throws IoError when the system's table of mounts cannot be read.
 std::vector<Drive> systemDrives();
 
 } // namespace platform

@@ -38,7 +38,8 @@ public:
 
     // The names (as stored, bytes) of the sub-folders, in enumeration order,
     // leaving out "." and "..", hidden folders and system folders. A link to
-    // a folder counts as a folder. Empty when they cannot be enumerated.
+    // a folder counts as a folder. Throws IoError when they cannot be
+    // enumerated, also when the enumeration fails part way.
     std::vector<std::string> visibleSubfolders() const;
 
     // Makes the one folder name (never intermediate ones) unless a folder of

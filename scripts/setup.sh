@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     # Tests mount real filesystems and a loopback network drive.
     e2fsprogs xfsprogs btrfs-progs util-linux mount ntfs-3g sshfs openssh-server openssh-client
+    # A FUSE filesystem of the tests' own that fails on purpose.
+    libfuse3-dev fuse3
     # The settings reader's fuzz target; the formatting and static checks.
     clang libclang-rt-14-dev clang-format clang-tidy
     # The Debian package (dpkg-shlibdeps finds its dependencies), its checks,

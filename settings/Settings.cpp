@@ -12,13 +12,15 @@ namespace settings {
 text::LanguageId readLanguage(const std::filesystem::path& folder)
 {
     const std::filesystem::path path = settingsPath(folder);
-    switch (platform::fileKind(path)) {
+    const platform::FileKind kind = platform::fileKind(path);
+    platform::removeUnfinishedReplacements(path);
+    switch (kind) {
     case platform::FileKind::Regular: break;
     case platform::FileKind::Other:
         // Opening a FIFO could wait for ever and a device could read without
         // end: neither holds settings.
         return text::French;
-    case platform::FileKind::None:
+    case platform::FileKind::None: // only "no such file": any other failure to look was thrown
     case platform::FileKind::Folder:
         // A folder of that name counts as no file: writing fails on it.
         writeLanguage(folder, text::English);

@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/linux/MountTable.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/Files.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
 
@@ -29,6 +30,7 @@
 namespace fs = std::filesystem;
 using platform::Drive;
 using platform::DriveKind;
+using testsupport::ioCode;
 
 namespace {
 
@@ -277,10 +279,12 @@ TEST(DriveTable, TheDriveOfAPathIsTheLongestMountPointHoldingIt)
     EXPECT_EQ(noRoot.containing("/media"), nullptr);
 }
 
-TEST(DriveTable, UnreadableTableGivesNoDrives)
+TEST(DriveTable, ATableThatCannotBeReadIsAnIoError)
 {
+    // A missing table here; one whose reading fails is the program's own
+    // start-up test (test_program.cpp).
     FakeProbe probe;
-    EXPECT_TRUE(platform::drivesFromMountInfo(fixture("no-such.mountinfo"), probe).empty());
+    EXPECT_EQ(ioCode([&] { platform::drivesFromMountInfo(fixture("no-such.mountinfo"), probe); }), 2);
 }
 
 TEST(DriveTable, NetworkConnectionNames)

@@ -2,7 +2,9 @@
 #include "drives/FolderListing.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +359,34 @@ TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
     makeFile(root.path() / "A");
     listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
+}
+
+TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
+{
+    // A disk whose listing of the root fails after the first batch of
+    // entries: what was read is not the whole, and is not shown as if it were.
+    testsupport::FaultyFs disk({"readdir:" + std::to_string(EIO)});
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("A folder with a name long enough " + std::to_string(1000 + i));
+    makeFolders(disk.backing(), names);
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    EXPECT_EQ(ioCode([&] { platform::FolderRoot(disk.mountPoint()).visibleSubfolders(); }), 1117);
+
+    // Selected, it is reported and the listing stays as it was; read at the
+    // first focus, it gives its path only, as a root that cannot be entered.
+    BindMount other;
+    makeFolders(other.path(), {"Stay"});
+    const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
+    drives::FolderListing listing(table, 'c');
+    listing.reread(patience);
+    EXPECT_EQ(ioCode([&] { listing.pointAt('k', patience); }), 1117);
+    EXPECT_EQ(listing.listedDrive(), 'c');
+    EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
+    drives::FolderListing first(table, 'k');
+    first.reread(patience);
+    EXPECT_EQ(first.entries(), listOf({"k:\\"}));
 }
 
 // The cases both systems share are in common/test_folder_root.cpp; these

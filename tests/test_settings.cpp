@@ -3,12 +3,15 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace testsupport;
@@ -110,34 +114,6 @@ TEST(SettingsFiles, FailedWritesLeaveThePreviousFile)
     EXPECT_EQ(readBytes(file), before);
 }
 
-TEST(SettingsFiles, AFolderItsUserCannotWriteRefusesTheFile)
-{
-    // Root writes anywhere: the write is tried as an ordinary user, whose file
-    // it is, in a folder that user cannot write.
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || ::geteuid() != 0)
-        GTEST_SKIP() << "needs root and the user nobody";
-    TempDir dir;
-    const auto file = settings::settingsPath(dir.path());
-    const std::string before = settings::settingsBytes(text::English);
-    writeBytes(file, before);
-    ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-            std::_Exit(100);
-        std::_Exit(ioCode([&] { settings::writeLanguage(dir.path(), text::French); }));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-    EXPECT_EQ(readBytes(file), before);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
-}
-
 TEST(SettingsFiles, AFifoIsNeitherWaitedForNorWrittenThrough)
 {
     // Also when it appears between the look and the opening.
@@ -150,4 +126,146 @@ TEST(SettingsFiles, AFifoIsNeitherWaitedForNorWrittenThrough)
     EXPECT_EQ(ioCode([&] { platform::replaceFile(file, "x"); }), 5);
     EXPECT_EQ(platform::fileKind(file), platform::FileKind::Other);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+}
+
+namespace {
+
+// Runs action in a child process as the user nobody; its result is the
+// child's exit status (-1 when it did not end normally, 100 when the
+// privileges could not be dropped).
+int asNobody(const std::function<int()>& action)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            std::_Exit(100);
+        std::_Exit(action());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(SettingsFiles, AWritableFileOfAnotherUserIsWrittenWhereItIs)
+{
+    // The program runs as nobody; the file is root's unless said otherwise.
+    // Where nothing can be made beside it, or what would be made could not be
+    // root's, the file is overwritten in place: it keeps its place, owner
+    // and permissions. nobody's own file is replaced as ever.
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        MOKRAN_FIXTURE_MISSING("needs root and the user nobody");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+        bool nobodysFile;
+        int code;     // what the write throws
+        bool inPlace; // the same file afterwards (else a new one took its place)
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a folder only root may write",              0755,  0666, false, 0, true},
+        {"a folder anyone may write",                 0777,  0666, false, 0, true},
+        {"a folder anyone may write, sticky as /tmp", 01777, 0666, false, 0, true},
+        {"nobody's own file, a folder only root may write", 0755, 0644, true, 0, true},
+        {"nobody's own file, a folder anyone may write", 0777, 0640, true, 0, false},
+        {"a file nobody may not write",               0755,  0644, false, 5, true},
+        {"a folder nobody may not enter",             0700,  0666, false, 5, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = settings::settingsPath(dir.path());
+        const std::string before(5000, 'z'); // longer than the new content
+        writeBytes(file, before);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        if (c.nobodysFile) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        struct stat old {};
+        ASSERT_EQ(::stat(file.c_str(), &old), 0);
+
+        EXPECT_EQ(asNobody([&] { return ioCode([&] { settings::writeLanguage(dir.path(), text::French); }); }), c.code);
+
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(readBytes(file), c.code == 0 ? settings::settingsBytes(text::French) : before);
+        EXPECT_EQ(now.st_ino == old.st_ino, c.inPlace);
+        EXPECT_EQ(now.st_uid, old.st_uid);
+        EXPECT_EQ(now.st_gid, old.st_gid);
+        EXPECT_EQ(now.st_mode, old.st_mode);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
+        if (c.code == 0) {
+            EXPECT_EQ(asNobody([&] { return settings::readLanguage(dir.path()) == text::French ? 0 : 1; }), 0);
+        }
+    }
+}
+
+TEST(SettingsFiles, AFileThatCannotBeLookedAtIsNotMissing)
+{
+    // A disk or share that fails the first look at the file, and answers the
+    // next ones: start-up reports the failure and writes nothing, so the
+    // choice saved there is kept.
+    struct Case {
+        int error;
+        int lookups; // failed lookups; the kernel looks once more itself after ESTALE
+        int code;
+    };
+    const Case cases[] = {{EIO, 1, 1117}, {EACCES, 1, 5}, {ESTALE, 2, 53}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        FaultyFs share({"lookup:MOKRAN.cfg:" + std::to_string(c.error) + ":" + std::to_string(c.lookups)});
+        const auto saved = settings::settingsPath(share.backing());
+        writeBytes(saved, settings::settingsBytes(text::French));
+        if (!share.mount())
+            MOKRAN_FIXTURE_MISSING(share.error());
+
+        EXPECT_EQ(ioCode([&] { settings::readLanguage(share.mountPoint()); }), c.code);
+        EXPECT_EQ(readBytes(saved), settings::settingsBytes(text::French));
+        EXPECT_EQ(namesIn(share.backing()), std::set<std::string>{"MOKRAN.cfg"});
+        EXPECT_EQ(settings::readLanguage(share.mountPoint()), text::French);
+    }
+}
+
+TEST(SettingsFiles, TemporaryFilesLeftByAWriteCutShortAreRemovedAtStart)
+{
+    namespace fs = std::filesystem;
+    TempDir dir, other;
+    const auto file = settings::settingsPath(dir.path());
+    writeBytes(file, settings::settingsBytes(text::French));
+    const std::set<std::string> leftovers = {".MOKRAN.cfg.0123abcd.tmp", ".MOKRAN.cfg.ffffffff.tmp"};
+    for (const std::string& name : leftovers)
+        writeBytes(dir.path() / name, "Settings File of Quazel");
+    // Not ours, or not left over: another copy is writing it (locked), a
+    // folder, a link (its file elsewhere stays too), other names.
+    const std::set<std::string> others = {
+        ".MOKRAN.cfg.22222222.tmp", ".MOKRAN.cfg.00000000.tmp",  ".MOKRAN.cfg.11111111.tmp", ".MOKRAN.cfg.0123ABCD.tmp",
+        ".MOKRAN.cfg.0123abc.tmp",  ".MOKRAN.cfg.0123abcd.tmp~", "MOKRAN.cfg.0123abcd.tmp",  ".OTHER.cfg.0123abcd.tmp"};
+    for (const std::string& name : others)
+        writeBytes(dir.path() / name, "x");
+    const int writing = ::open((dir.path() / ".MOKRAN.cfg.22222222.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    fs::remove(dir.path() / ".MOKRAN.cfg.00000000.tmp");
+    fs::create_directory(dir.path() / ".MOKRAN.cfg.00000000.tmp");
+    fs::remove(dir.path() / ".MOKRAN.cfg.11111111.tmp");
+    writeBytes(other.path() / "target", "kept");
+    fs::create_symlink(other.path() / "target", dir.path() / ".MOKRAN.cfg.11111111.tmp");
+
+    EXPECT_EQ(settings::readLanguage(dir.path()), text::French);
+
+    std::set<std::string> expected = others;
+    expected.insert("MOKRAN.cfg");
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    EXPECT_EQ(readBytes(other.path() / "target"), "kept");
+    ::close(writing);
 }

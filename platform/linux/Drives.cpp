@@ -1,5 +1,6 @@
 #include "platform/Drives.h"
 #include "platform/linux/Fd.h"
+#include "platform/linux/Interrupted.h"
 #include "platform/linux/MountTable.h"
 
 #include <blkid.h>
@@ -64,7 +65,8 @@ int openCached(const std::string& path, int flags)
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_CACHED;
-    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    return static_cast<int>(
+        retryInterrupted([&] { return ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how); }));
 }
 
 bool cacheCannotTell(int error) noexcept
@@ -82,7 +84,7 @@ dev_t blockDevice(dev_t device, const std::string& source)
     if (!startsWith(source, "/dev/"))
         return 0;
     struct stat st {};
-    if (::stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+    if (retryInterrupted([&] { return ::stat(source.c_str(), &st); }) == 0 && S_ISBLK(st.st_mode))
         return st.st_rdev;
     return 0;
 }
@@ -90,7 +92,8 @@ dev_t blockDevice(dev_t device, const std::string& source)
 bool isNodeOf(const std::string& path, dev_t device)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device;
+    return retryInterrupted([&] { return ::stat(path.c_str(), &st); }) == 0 && S_ISBLK(st.st_mode)
+        && st.st_rdev == device;
 }
 
 // A /dev node of the device: the mount's source when it is one, else the
@@ -101,11 +104,11 @@ std::string deviceNode(dev_t device, const std::string& source)
         return source;
     const std::string uevent =
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/uevent";
-    const Fd fd(::open(uevent.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd(retryInterrupted([&] { return ::open(uevent.c_str(), O_RDONLY | O_CLOEXEC); }));
     if (fd.get() < 0)
         return {};
     char text[512];
-    const ssize_t size = ::read(fd.get(), text, sizeof text);
+    const ssize_t size = retryInterrupted([&] { return ::read(fd.get(), text, sizeof text); });
     std::string_view lines(text, size > 0 ? static_cast<std::size_t>(size) : 0);
     std::string node;
     while (!lines.empty() && node.empty()) {
@@ -207,7 +210,8 @@ public:
     {
         if (!volume.throughPath || isFuse(volume.fsType))
             return {};
-        const Fd fd(::open(volume.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+        const Fd fd(retryInterrupted(
+            [&] { return ::open(volume.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); }));
         return fd.get() >= 0 ? ioctlLabel(fd.get()).value_or(std::string()) : std::string();
     }
 
@@ -216,7 +220,7 @@ private:
     static std::optional<std::string> ioctlLabel(int fd)
     {
         char label[FSLABEL_MAX + 1] = {};
-        if (::ioctl(fd, FS_IOC_GETFSLABEL, label) != 0)
+        if (retryInterrupted([&] { return ::ioctl(fd, FS_IOC_GETFSLABEL, label); }) != 0)
             return std::nullopt;
         return std::string(label);
     }
@@ -227,14 +231,18 @@ private:
             return *udevLabels_;
         udevLabels_.emplace();
         const std::string folder = byLabel_.string() + "/";
-        std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
+        std::unique_ptr<DIR, DirClose> dir(retryInterrupted([&] { return ::opendir(folder.c_str()); }));
         while (dir) {
-            const dirent* entry = ::readdir(dir.get());
+            const dirent* entry = retryInterrupted([&] {
+                errno = 0;
+                return ::readdir(dir.get());
+            });
             if (entry == nullptr)
                 break;
             const std::string_view name = entry->d_name;
+            const std::string node = folder + entry->d_name;
             struct stat st {};
-            if (name != "." && name != ".." && ::stat((folder + entry->d_name).c_str(), &st) == 0
+            if (name != "." && name != ".." && retryInterrupted([&] { return ::stat(node.c_str(), &st); }) == 0
                 && S_ISBLK(st.st_mode))
                 udevLabels_->emplace_back(st.st_rdev, unescapeUdev(name));
         }
@@ -278,7 +286,10 @@ bool SystemMountProbe::isFolder(const MountedVolume& volume) const
     if (!cacheCannotTell(errno))
         return false;
     struct statx stx {};
-    return ::statx(AT_FDCWD, mountPoint.c_str(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &stx) == 0
+    return retryInterrupted([&] {
+               return ::statx(AT_FDCWD, mountPoint.c_str(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &stx);
+           })
+        == 0
         && S_ISDIR(stx.stx_mode);
 }
 
@@ -349,11 +360,13 @@ bool SystemMountProbe::isRemovable(const MountedVolume& volume) const
         return false;
     std::string node = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     // The flag sits on the whole disk, the parent of a partition.
-    if (::access((node + "/partition").c_str(), F_OK) == 0)
+    const std::string partition = node + "/partition";
+    if (retryInterrupted([&] { return ::access(partition.c_str(), F_OK); }) == 0)
         node += "/..";
-    const Fd fd(::open((node + "/removable").c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string removable = node + "/removable";
+    const Fd fd(retryInterrupted([&] { return ::open(removable.c_str(), O_RDONLY | O_CLOEXEC); }));
     char value = '0';
-    return fd.get() >= 0 && ::read(fd.get(), &value, 1) == 1 && value == '1';
+    return fd.get() >= 0 && retryInterrupted([&] { return ::read(fd.get(), &value, 1); }) == 1 && value == '1';
 }
 
 std::vector<Drive> systemDrives()

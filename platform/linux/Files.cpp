@@ -1,17 +1,23 @@
 #include "platform/Files.h"
 #include "platform/linux/Errno.h"
 #include "platform/linux/Fd.h"
+#include "platform/linux/Interrupted.h"
 
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,11 +32,16 @@ fs::path executablePath()
     return self;
 }
 
-FileKind fileKind(const fs::path& p) noexcept
+FileKind fileKind(const fs::path& p)
 {
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0)
-        return FileKind::None;
+    if (retryInterrupted([&] { return ::stat(p.c_str(), &st); }) != 0) {
+        // Only "no such file" means none: a file that cannot be looked at
+        // now (a failing disk, a share gone stale) may hold a choice.
+        if (errno == ENOENT)
+            return FileKind::None;
+        throwIoError(errno);
+    }
     if (S_ISREG(st.st_mode))
         return FileKind::Regular;
     if (S_ISDIR(st.st_mode))
@@ -42,20 +53,20 @@ std::optional<File> File::openForReading(const fs::path& p)
 {
     // Non-blocking and without taking a terminal, so whatever sits there now
     // cannot make opening wait; what is not a plain file is left unread.
-    Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd fd(retryInterrupted([&] { return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
     if (fd.get() < 0) {
         if (errno == ENXIO) // a socket, or a device with nothing behind it
             return std::nullopt;
         throwIoError(errno);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (retryInterrupted([&] { return ::fstat(fd.get(), &st); }) != 0)
         throwIoError(errno);
     if (!S_ISREG(st.st_mode))
         return std::nullopt;
     // Sharing modes do not exist here; advisory locks keep two copies of the
     // program from replacing the file while the other reads or replaces it.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+    if (retryInterrupted([&] { return ::flock(fd.get(), LOCK_SH | LOCK_NB); }) != 0)
         throwIoError(errno);
     return File(fd.release());
 }
@@ -85,13 +96,10 @@ void File::release() noexcept
 
 std::size_t File::read(char* buffer, std::size_t size)
 {
-    for (;;) {
-        const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR)
-            throwIoError(errno);
-    }
+    const ssize_t n = retryInterrupted([&] { return ::read(static_cast<int>(handle_), buffer, size); });
+    if (n < 0)
+        throwIoError(errno);
+    return static_cast<std::size_t>(n);
 }
 
 void File::close()
@@ -109,7 +117,7 @@ fs::path linkTarget(fs::path p)
 {
     for (int hops = 0;; ++hops) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) {
+        if (retryInterrupted([&] { return ::lstat(p.c_str(), &st); }) != 0) {
             if (errno == ENOENT)
                 return p;
             throwIoError(errno);
@@ -118,76 +126,119 @@ fs::path linkTarget(fs::path p)
             return p;
         if (hops == 40) // the kernel's own limit
             throwIoError(ELOOP);
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(p, ec);
-        if (ec)
-            throwIoError(ec.value());
-        p = next.is_absolute() ? next : p.parent_path() / next;
+        std::vector<char> next(PATH_MAX + 1);
+        const ssize_t length = retryInterrupted([&] { return ::readlink(p.c_str(), next.data(), next.size()); });
+        if (length < 0)
+            throwIoError(errno);
+        if (static_cast<std::size_t>(length) >= next.size())
+            throwIoError(ENAMETOOLONG);
+        const fs::path to(std::string(next.data(), static_cast<std::size_t>(length)));
+        p = to.is_absolute() ? to : p.parent_path() / to;
     }
 }
 
-// A new file beside another, removed again unless it was put in place.
+// The temporary files of a replacement are named ".<file name>.<8 hex digits>.tmp".
+constexpr std::size_t temporaryDigits = 8;
+constexpr std::string_view temporaryEnd = ".tmp";
+
+std::string temporaryStem(const fs::path& file)
+{
+    return "." + file.filename().string() + ".";
+}
+
+bool isTemporaryOf(std::string_view name, std::string_view stem)
+{
+    if (name.size() != stem.size() + temporaryDigits + temporaryEnd.size() || name.substr(0, stem.size()) != stem
+        || name.substr(name.size() - temporaryEnd.size()) != temporaryEnd)
+        return false;
+    const std::string_view digits = name.substr(stem.size(), temporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A new file beside another, removed again unless it was put in place. It
+// is locked while it exists, so that a copy of the program starting
+// meanwhile does not take it for one left by an interrupted write.
 class TemporaryFile {
 public:
     TemporaryFile(const fs::path& beside, mode_t mode)
     {
         std::random_device random;
-        const std::string stem = "." + beside.filename().string() + ".";
+        const std::string stem = temporaryStem(beside);
         for (int attempt = 0;; ++attempt) {
             char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "%08x.tmp", static_cast<unsigned>(random()));
-            path_ = beside.parent_path() / (stem + suffix);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+            path_ = beside.parent_path() / (stem + suffix + std::string(temporaryEnd));
+            fd_ = retryInterrupted(
+                [&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
             if (fd_ >= 0)
-                return;
+                break;
             if (errno != EEXIST || attempt == 100)
                 throwIoError(errno);
         }
+        if (retryInterrupted([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
+            const int err = errno;
+            remove();
+            throwIoError(err);
+        }
     }
-    ~TemporaryFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!placed_)
-            ::unlink(path_.c_str());
-    }
+    ~TemporaryFile() { remove(); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int fd() const noexcept { return fd_; }
+    // Gives it the old file's permissions and owner. False when the owner
+    // cannot be given (a file of another user): put in place, it would take
+    // the file from its owner.
+    bool takeOwnerAndModeOf(const struct stat& old)
+    {
+        if (retryInterrupted([&] { return ::fchmod(fd_, old.st_mode & 07777); }) != 0)
+            throwIoError(errno);
+        if (retryInterrupted([&] { return ::fchown(fd_, old.st_uid, old.st_gid); }) != 0) {
+            if (errno == EPERM)
+                return false;
+            throwIoError(errno);
+        }
+        return true;
+    }
 
     void write(std::string_view bytes)
     {
         while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t n = retryInterrupted([&] { return ::write(fd_, bytes.data(), bytes.size()); });
+            if (n < 0)
                 throwIoError(errno);
-            }
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
 
     // Makes the content durable before it can replace anything: a full disk
     // or a failing device shows here at the latest, not after the old file is gone.
-    void flushAndClose()
+    void flush()
     {
-        if (::fsync(fd_) != 0)
-            throwIoError(errno);
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR)
+        if (retryInterrupted([&] { return ::fsync(fd_); }) != 0)
             throwIoError(errno);
     }
 
     void putInPlaceOf(const fs::path& target)
     {
-        if (::rename(path_.c_str(), target.c_str()) != 0)
+        if (retryInterrupted([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0)
             throwIoError(errno);
         placed_ = true;
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            throwIoError(errno);
     }
 
 private:
+    void remove() noexcept
+    {
+        if (!placed_ && !path_.empty())
+            ::unlink(path_.c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        placed_ = true;
+    }
+
     fs::path path_;
     int fd_ = -1;
     bool placed_ = false;
@@ -197,9 +248,33 @@ private:
 // a failure here has nothing left to report.
 void syncFolder(const fs::path& folder) noexcept
 {
-    const Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd fd(retryInterrupted(
+        [&] { return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (fd.get() >= 0)
-        ::fsync(fd.get());
+        retryInterrupted([&] { return ::fsync(fd.get()); });
+}
+
+// Writes bytes over the file's content from its start, cuts it to their
+// length and flushes it: the file keeps its place, owner and permissions.
+void overwriteInPlace(int fd, std::string_view bytes)
+{
+    const auto size = static_cast<off_t>(bytes.size());
+    // Room first, where the filesystem can say: a full disk then fails
+    // before a byte has changed.
+    if (retryInterrupted([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS && errno != EINVAL)
+        throwIoError(errno);
+    for (off_t offset = 0; !bytes.empty();) {
+        const ssize_t n = retryInterrupted([&] { return ::pwrite(fd, bytes.data(), bytes.size(), offset); });
+        if (n < 0)
+            throwIoError(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    if (retryInterrupted([&] { return ::ftruncate(fd, size); }) != 0)
+        throwIoError(errno);
+    if (retryInterrupted([&] { return ::fsync(fd); }) != 0)
+        throwIoError(errno);
 }
 
 } // namespace
@@ -212,34 +287,93 @@ void replaceFile(const fs::path& p, std::string_view bytes)
     // Opening it for writing also refuses what it always refused (a
     // read-only file or filesystem, a file in use).
     struct stat st {};
-    const bool replacing = ::lstat(target.c_str(), &st) == 0;
+    const bool replacing = retryInterrupted([&] { return ::lstat(target.c_str(), &st); }) == 0;
     if (!replacing && errno != ENOENT)
         throwIoError(errno);
     if (replacing && !S_ISREG(st.st_mode))
         throw IoError(IoCode::AccessDenied);
-    const Fd old(replacing ? ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    const Fd old(replacing ? retryInterrupted(
+                     [&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC); })
+                           : -1);
     if (replacing) {
         if (old.get() < 0)
             throwIoError(errno);
-        if (::fstat(old.get(), &st) != 0)
+        if (retryInterrupted([&] { return ::fstat(old.get(), &st); }) != 0)
             throwIoError(errno);
         if (!S_ISREG(st.st_mode))
             throw IoError(IoCode::AccessDenied);
-        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
+        if (retryInterrupted([&] { return ::flock(old.get(), LOCK_EX | LOCK_NB); }) != 0)
             throwIoError(errno);
     }
 
-    TemporaryFile fresh(target, replacing ? st.st_mode & 07777 : 0666);
-    if (replacing) {
-        // The successor keeps the old file's permissions and, where allowed,
-        // its owner; neither is worth failing over.
-        (void)::fchmod(fresh.fd(), st.st_mode & 07777);
-        (void)::fchown(fresh.fd(), st.st_uid, st.st_gid);
+    // A successor made beside it replaces it in one step. Where none can be
+    // made (a folder only its owner may write) or it could not be the old
+    // file's owner's, the writable file is overwritten where it is.
+    std::optional<TemporaryFile> fresh;
+    try {
+        fresh.emplace(target, replacing ? st.st_mode & 07777 : 0666);
+    } catch (const IoError& e) {
+        if (!replacing || e.code() != IoCode::AccessDenied)
+            throw;
     }
-    fresh.write(bytes);
-    fresh.flushAndClose();
-    fresh.putInPlaceOf(target);
-    syncFolder(target.parent_path());
+    if (fresh && (!replacing || fresh->takeOwnerAndModeOf(st))) {
+        fresh->write(bytes);
+        fresh->flush();
+        fresh->putInPlaceOf(target);
+        syncFolder(target.parent_path());
+        return;
+    }
+    fresh.reset();
+    overwriteInPlace(old.get(), bytes);
+}
+
+void removeUnfinishedReplacements(const fs::path& p) noexcept
+{
+    try {
+        const fs::path target = linkTarget(p);
+        const std::string stem = temporaryStem(target);
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        const Fd dirFd(
+            retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+        if (dirFd.get() < 0)
+            return;
+        const int listFd =
+            retryInterrupted([&] { return ::openat(dirFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        if (listFd < 0)
+            return;
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), &::closedir);
+        if (!dir) {
+            ::close(listFd);
+            return;
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = retryInterrupted([&] {
+                   errno = 0;
+                   return ::readdir(dir.get());
+               })) {
+            if (isTemporaryOf(entry->d_name, stem))
+                names.emplace_back(entry->d_name);
+        }
+        for (const std::string& name : names) {
+            // Only a plain file no copy of the program holds now, and only
+            // if the name still leads to it.
+            const Fd fd(retryInterrupted([&] {
+                return ::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            }));
+            struct stat opened {};
+            struct stat named {};
+            if (fd.get() < 0 || retryInterrupted([&] { return ::fstat(fd.get(), &opened); }) != 0
+                || !S_ISREG(opened.st_mode)
+                || retryInterrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0
+                || retryInterrupted([&] { return ::fstatat(dirFd.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW); })
+                    != 0
+                || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+                continue;
+            ::unlinkat(dirFd.get(), name.c_str(), 0);
+        }
+    } catch (const std::exception&) {
+        // Left over files harm nothing; the next start tries again.
+    }
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/linux/Errno.h"
 #include "platform/linux/Fd.h"
+#include "platform/linux/Interrupted.h"
 #include "platform/linux/MountTable.h"
 
 #include <cerrno>
@@ -44,7 +45,7 @@ public:
     explicit DosAttributes(int dirFd) : dirFd_(dirFd), dir_("/proc/self/fd/" + std::to_string(dirFd))
     {
         struct statfs sfs {};
-        if (::fstatfs(dirFd, &sfs) != 0)
+        if (retryInterrupted([&] { return ::fstatfs(dirFd, &sfs); }) != 0)
             return;
         const long type = static_cast<long>(sfs.f_type) & 0xffffffffL;
         if (type == fuseMagic || type == ntfs3Magic) {
@@ -87,14 +88,16 @@ private:
         if (probe_) {
             probe_ = false;
             unsigned char value[4];
-            if (::fgetxattr(dirFd_, xattrName_, value, sizeof value) < 0 && unsupported(errno)) {
+            if (retryInterrupted([&] { return ::fgetxattr(dirFd_, xattrName_, value, sizeof value); }) < 0
+                && unsupported(errno)) {
                 way_ = Way::None;
                 return false;
             }
         }
         path_.assign(dir_).append(name);
         unsigned char value[4] = {};
-        const ssize_t got = ::getxattr(path_.c_str(), xattrName_, value, sizeof value);
+        const ssize_t got =
+            retryInterrupted([&] { return ::getxattr(path_.c_str(), xattrName_, value, sizeof value); });
         if (got < 0) {
             if (unsupported(errno))
                 way_ = Way::None;
@@ -107,11 +110,11 @@ private:
 
     bool ioctlHidden(const char* name)
     {
-        Fd fd(::openat(dirFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd fd(retryInterrupted([&] { return ::openat(dirFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
         if (fd.get() < 0)
             return false;
         std::uint32_t attributes = 0;
-        if (::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) {
+        if (retryInterrupted([&] { return ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes); }) != 0) {
             if (unsupported(errno))
                 way_ = Way::None;
             return false;
@@ -140,13 +143,13 @@ public:
     bool isFolderNow(const std::string& name) const noexcept
     {
         struct stat st {};
-        return ::fstatat(fd_.get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        return retryInterrupted([&] { return ::fstatat(fd_.get(), name.c_str(), &st, 0); }) == 0 && S_ISDIR(st.st_mode);
     }
 };
 
 FolderRoot::FolderRoot(const std::filesystem::path& dir)
 {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = retryInterrupted([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0)
         throwIoError(errno);
     impl_ = std::make_unique<Impl>(fd);
@@ -160,16 +163,27 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
 {
     std::vector<std::string> names;
     // A descriptor of its own: the stream reads from its own offset.
-    Fd own(::openat(impl_->fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd own(retryInterrupted([&] { return ::openat(impl_->fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (own.get() < 0)
-        return names;
+        throwIoError(errno);
     std::unique_ptr<DIR, DirCloser> stream(::fdopendir(own.get()));
     if (!stream)
-        return names;
+        throwIoError(errno);
     const int dirFd = own.release(); // the stream owns it now
     DosAttributes attributes(dirFd);
 
-    while (const dirent* entry = ::readdir(stream.get())) {
+    for (;;) {
+        // The end leaves errno as it was; a listing that fails part way is
+        // not the whole folder: it fails.
+        const dirent* entry = retryInterrupted([&] {
+            errno = 0;
+            return ::readdir(stream.get());
+        });
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwIoError(errno);
+            break;
+        }
         const char* name = entry->d_name;
         // Dot names are hidden on Linux; this also drops "." and "..".
         if (name[0] == '.')
@@ -177,7 +191,7 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st {};
-            isFolder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            isFolder = retryInterrupted([&] { return ::fstatat(dirFd, name, &st, 0); }) == 0 && S_ISDIR(st.st_mode);
         }
         if (!isFolder || attributes.hiddenOrSystem(name))
             continue;
@@ -191,7 +205,7 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     const int fd = impl_->fd_.get();
     if (impl_->expectExisting_ && impl_->isFolderNow(name))
         return {FolderOutcome::AlreadyFolder, IoCode::None};
-    if (::mkdirat(fd, name.c_str(), 0777) == 0)
+    if (retryInterrupted([&] { return ::mkdirat(fd, name.c_str(), 0777); }) == 0)
         return {FolderOutcome::Made, IoCode::None};
     const int err = errno;
     if (err != EEXIST)
@@ -212,7 +226,9 @@ FolderRoot openDriveRoot(const Drive& drive)
     // mount table says now: a mount-point folder left behind by an unmount,
     // another volume mounted there or a link put in its place is not.
     struct statx stx {};
-    if (::statx(root.impl_->fd_.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx) != 0)
+    if (retryInterrupted(
+            [&] { return ::statx(root.impl_->fd_.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx); })
+        != 0)
         throwIoError(errno);
     const bool knowsMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     if ((stx.stx_mask & STATX_MNT_ID) == 0 || !knowsMountRoot || (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)

@@ -1,5 +1,9 @@
 #include "platform/linux/MountTable.h"
+#include "platform/linux/Errno.h"
+#include "platform/linux/Fd.h"
+#include "platform/linux/Interrupted.h"
 
+#include <fcntl.h>
 #include <libmount.h>
 #include <sys/sysmacros.h>
 
@@ -327,16 +331,7 @@ std::optional<MountNow> mountWithId(std::uint64_t id)
 {
     // Only the one line is handed to libmount: the check runs before every
     // listing and every creation run, and the whole table can be long.
-    std::string text;
-    {
-        std::unique_ptr<std::FILE, FileClose> file(std::fopen(liveMountInfo, "re"));
-        if (!file)
-            return std::nullopt;
-        char buffer[16384];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-            text.append(buffer, n);
-    }
+    const std::string text = mountInfoText(liveMountInfo);
     const std::string prefix = std::to_string(id) + ' ';
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -357,8 +352,8 @@ std::optional<MountNow> mountWithId(std::uint64_t id)
 
 std::optional<MountNow> topMountAt(const std::string& mountPoint)
 {
-    Table table(mnt_new_table());
-    if (!table || mnt_table_parse_file(table.get(), liveMountInfo) != 0)
+    const Table table = parsedTable(mountInfoText(liveMountInfo));
+    if (!table)
         return std::nullopt;
     libmnt_fs* fs = mnt_table_find_target(table.get(), mountPoint.c_str(), MNT_ITER_BACKWARD);
     if (fs == nullptr)
@@ -368,10 +363,24 @@ std::optional<MountNow> topMountAt(const std::string& mountPoint)
 
 std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe)
 {
-    Table table(mnt_new_table());
-    if (!table || mnt_table_parse_file(table.get(), mountInfo.c_str()) != 0)
-        return {};
-    return drivesFromTable(table.get(), probe);
+    return drivesFromMountInfoText(mountInfoText(mountInfo), probe);
+}
+
+std::string mountInfoText(const std::filesystem::path& mountInfo)
+{
+    const Fd fd(retryInterrupted([&] { return ::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (fd.get() < 0)
+        throwIoError(errno);
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = retryInterrupted([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+        if (n < 0)
+            throwIoError(errno);
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe)

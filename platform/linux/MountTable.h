@@ -41,10 +41,16 @@ struct MountNow {
     MountIdentity identity;
 };
 
+// The whole text of a mountinfo file. Throws IoError when it cannot be read
+// to its end.
+std::string mountInfoText(const std::filesystem::path& mountInfo);
+
 // The mount with the given mount ID (statx's stx_mnt_id), or nullopt.
+// Throws IoError when the table cannot be read.
 std::optional<MountNow> mountWithId(std::uint64_t id);
 
-// The last of the mounts stacked on mountPoint, or nullopt.
+// The last of the mounts stacked on mountPoint, or nullopt. Throws IoError
+// when the table cannot be read.
 std::optional<MountNow> topMountAt(const std::string& mountPoint);
 
 // What the table needs from the live system. It is only ever asked about
@@ -92,8 +98,8 @@ private:
 
 // The drives of a mountinfo file (c: .. z:, letter order), parsed once with
 // libmount. Work is linear in the number of lines; the probe is asked at most
-// once per question per mount and never about network mounts. An unreadable
-// file gives no drives. To time the table itself, pass a probe that answers
+// once per question per mount and never about network mounts. A file that
+// cannot be read throws IoError. To time the table itself, pass a probe that answers
 // from memory: SystemMountProbe costs a few system calls per local drive.
 std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe);
 

@@ -2,6 +2,7 @@
 #include "platform/windows/Win32.h"
 
 #include <climits>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,19 +25,25 @@ fs::path executablePath()
     }
 }
 
-FileKind fileKind(const fs::path& p) noexcept
+FileKind fileKind(const fs::path& p)
 {
     const QuietErrors quiet;
     // No access asked, so nobody's sharing modes stand in the way; links are followed.
     const Handle file(::CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.valid())
-        return FileKind::None;
+    if (!file.valid()) {
+        // Only a name that is not there means none; Windows says so of a
+        // missing folder on the way too, where Linux says "no such file".
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return FileKind::None;
+        throwLastError();
+    }
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return FileKind::Other;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info))
-        return FileKind::None;
+        throwLastError();
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
 }
 
@@ -104,6 +111,19 @@ void File::close()
 
 namespace {
 
+// The temporary files of a replacement are named "<file name>.<8 hex digits>.tmp".
+constexpr std::size_t temporaryDigits = 8;
+
+bool isTemporaryOf(std::wstring_view name, std::wstring_view file)
+{
+    constexpr std::wstring_view end = L".tmp";
+    if (name.size() != file.size() + 1 + temporaryDigits + end.size() || name.substr(0, file.size()) != file
+        || name[file.size()] != L'.' || name.substr(name.size() - end.size()) != end)
+        return false;
+    return name.substr(file.size() + 1, temporaryDigits).find_first_not_of(L"0123456789abcdef")
+        == std::wstring_view::npos;
+}
+
 // A new file beside another, deleted again unless it was put in place.
 class TemporaryFile {
 public:
@@ -132,16 +152,7 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    void write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            DWORD written = 0;
-            const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-            if (!::WriteFile(file_.get(), bytes.data(), chunk, &written, nullptr))
-                throwLastError();
-            bytes.remove_prefix(written);
-        }
-    }
+    void write(std::string_view bytes) { writeAll(file_.get(), bytes); }
 
     // Makes the content durable before it can replace anything: a full disk
     // or a failing device shows here at the latest, not after the old file is gone.
@@ -161,11 +172,34 @@ public:
         placed_ = true;
     }
 
+    static void writeAll(HANDLE file, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+            if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr))
+                throwLastError();
+            bytes.remove_prefix(written);
+        }
+    }
+
 private:
     fs::path path_;
     Handle file_;
     bool placed_ = false;
 };
+
+// Writes bytes over the file's content from its start, cuts it to their
+// length and flushes it: the file keeps its place and its security.
+void overwriteInPlace(HANDLE file, std::string_view bytes)
+{
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        throwLastError();
+    TemporaryFile::writeAll(file, bytes);
+    if (!::SetEndOfFile(file) || !::FlushFileBuffers(file))
+        throwLastError();
+}
 
 } // namespace
 
@@ -173,6 +207,7 @@ void replaceFile(const fs::path& p, std::string_view bytes)
 {
     const QuietErrors quiet;
     const DWORD attributes = ::GetFileAttributesW(p.c_str());
+    Handle old;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (::GetLastError() != ERROR_FILE_NOT_FOUND)
             throwLastError();
@@ -187,18 +222,49 @@ void replaceFile(const fs::path& p, std::string_view bytes)
         // Write access, letting others only read: what it always refused
         // (a read-only file or medium, a copy of the program holding it)
         // fails here, before anything is written.
-        const Handle old(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        old = Handle(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!old.valid())
             throwLastError();
         if (::GetFileType(old.get()) != FILE_TYPE_DISK)
             throw IoError(IoCode::AccessDenied);
-        // Closed again before the rename, which an open file would refuse.
     }
-    TemporaryFile fresh(p);
-    fresh.write(bytes);
-    fresh.flushAndClose();
-    fresh.putInPlaceOf(p);
+    // Where nothing may be made beside the file (a folder whose security
+    // allows writing its files only), it is written where it is.
+    std::optional<TemporaryFile> fresh;
+    try {
+        fresh.emplace(p);
+    } catch (const IoError& e) {
+        if (!old.valid() || e.code() != IoCode::AccessDenied)
+            throw;
+        overwriteInPlace(old.get(), bytes);
+        return;
+    }
+    // Closed again before the rename, which an open file would refuse.
+    old = Handle();
+    fresh->write(bytes);
+    fresh->flushAndClose();
+    fresh->putInPlaceOf(p);
+}
+
+void removeUnfinishedReplacements(const fs::path& p) noexcept
+{
+    const QuietErrors quiet;
+    const std::wstring file = p.filename().native();
+    fs::path pattern = p;
+    pattern += L".*.tmp";
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // A copy of the program writing one holds it open without sharing:
+        // deleting that one fails, and it stays.
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isTemporaryOf(entry.cFileName, file))
+            ::DeleteFileW((p.parent_path() / entry.cFileName).c_str());
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
 }
 
 } // namespace platform

@@ -53,8 +53,12 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
     // The short names are not needed, and the entries come in big batches.
     const HANDLE search = ::FindFirstFileExW((impl_->dir_ + L"*").c_str(), FindExInfoBasic, &entry,
                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
+    if (search == INVALID_HANDLE_VALUE) {
+        // A root without a single entry; anything else is a failure.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return names;
+        throwLastError();
+    }
     do {
         const std::wstring_view name = entry.cFileName;
         const DWORD attributes = entry.dwFileAttributes;
@@ -63,7 +67,11 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
             continue;
         names.push_back(toUtf8(name));
     } while (::FindNextFileW(search, &entry));
+    // An enumeration that ends in a failure is not the whole folder.
+    const DWORD ended = ::GetLastError();
     ::FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES)
+        throw IoError(static_cast<IoCode>(ended));
     return names;
 }
 

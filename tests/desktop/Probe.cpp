@@ -11,6 +11,11 @@
 //   quit                           the event loop ended
 // With MOKRAN_PROBE_HOLD=<file>, the window is closed only once that file
 // exists, so that a test can look at it from outside first.
+// With MOKRAN_PROBE_TRIGGER=<action>,<action>..., the actions of those
+// object names are triggered in turn once the window is on screen, then
+// "triggered=<the list>" is reported. With MOKRAN_PROBE_KEEP_BOXES=1 the
+// boxes are reported once each and left open.
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -27,7 +32,11 @@ namespace {
 
 class Probe : public QObject {
 public:
-    Probe() : report_(qEnvironmentVariable("MOKRAN_PROBE_REPORT")), hold_(qEnvironmentVariable("MOKRAN_PROBE_HOLD"))
+    Probe()
+        : report_(qEnvironmentVariable("MOKRAN_PROBE_REPORT")),
+          hold_(qEnvironmentVariable("MOKRAN_PROBE_HOLD")),
+          trigger_(qEnvironmentVariable("MOKRAN_PROBE_TRIGGER")),
+          keepBoxes_(qEnvironmentVariableIntValue("MOKRAN_PROBE_KEEP_BOXES") == 1)
     {
         connect(&timer_, &QTimer::timeout, this, &Probe::tick);
         timer_.start(20);
@@ -69,7 +78,11 @@ private:
     void tick()
     {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            write(QStringLiteral("box=%1|%2|%3").arg(box->windowTitle(), box->text(), iconName(box->icon())));
+            if (box != reportedBox_)
+                write(QStringLiteral("box=%1|%2|%3").arg(box->windowTitle(), box->text(), iconName(box->icon())));
+            reportedBox_ = box;
+            if (keepBoxes_)
+                return;
             if (QPushButton* button = box->defaultButton())
                 button->click();
             else
@@ -93,6 +106,15 @@ private:
                     write(QStringLiteral("drive=") + drives->item(i)->text());
             }
         }
+        if (!trigger_.isEmpty()) {
+            // Queued, so that a box one of them opens runs in its own loop, under this timer.
+            for (const QString& name : trigger_.split(u',')) {
+                if (auto* action = window_->findChild<QAction*>(name))
+                    QTimer::singleShot(0, action, &QAction::trigger);
+            }
+            QTimer::singleShot(0, this, [this, names = trigger_] { write(QStringLiteral("triggered=") + names); });
+            trigger_.clear();
+        }
         if (closing_ || (!hold_.isEmpty() && !QFile::exists(hold_)))
             return;
         closing_ = true;
@@ -102,6 +124,9 @@ private:
 
     QString report_;
     QString hold_;
+    QString trigger_; // the actions still to trigger
+    bool keepBoxes_;
+    QPointer<QMessageBox> reportedBox_;
     QTimer timer_;
     QPointer<QMainWindow> window_;
     bool painted_ = false;

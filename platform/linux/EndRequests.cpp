@@ -1,0 +1,100 @@
+#include "platform/EndRequests.h"
+#include "platform/linux/Interrupted.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int caught[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr char stopByte = 0;
+
+// Where the handler writes: a signal handler can reach nothing but a
+// global, and may do nothing but write to a pipe.
+std::atomic<int> requestPipe{-1};
+
+extern "C" void onSignal(int signal)
+{
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    const int fd = requestPipe.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+class EndRequests::Impl {
+public:
+    explicit Impl(std::function<void()> onRequest) : onRequest_(std::move(onRequest))
+    {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe for the end requests");
+        ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK); // a handler never waits on a full pipe
+        int expected = -1;
+        if (!requestPipe.compare_exchange_strong(expected, pipe_[1])) {
+            ::close(pipe_[0]);
+            ::close(pipe_[1]);
+            throw std::logic_error("end requests caught twice");
+        }
+        listener_ = std::thread([this] { listen(); });
+        for (std::size_t i = 0; i < std::size(caught); ++i) {
+            struct sigaction now {};
+            ::sigaction(caught[i], nullptr, &before_[i]);
+            if (before_[i].sa_handler == SIG_IGN)
+                continue;
+            now.sa_handler = onSignal;
+            sigemptyset(&now.sa_mask);
+            // Calls under way go on; the second request finds the default.
+            now.sa_flags = SA_RESTART | SA_RESETHAND;
+            ::sigaction(caught[i], &now, nullptr);
+        }
+    }
+
+    ~Impl()
+    {
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            ::sigaction(caught[i], &before_[i], nullptr);
+        retryInterrupted([this] { return ::write(pipe_[1], &stopByte, 1); });
+        listener_.join();
+        requestPipe.store(-1);
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+private:
+    void listen()
+    {
+        for (;;) {
+            char byte = stopByte;
+            const ssize_t n = retryInterrupted([&] { return ::read(pipe_[0], &byte, 1); });
+            if (n <= 0 || byte == stopByte)
+                return;
+            onRequest_();
+        }
+    }
+
+    std::function<void()> onRequest_;
+    int pipe_[2] = {-1, -1};
+    struct sigaction before_[std::size(caught)]{};
+    std::thread listener_;
+};
+
+EndRequests::EndRequests(std::function<void()> onRequest) : impl_(std::make_unique<Impl>(std::move(onRequest))) {}
+
+EndRequests::~EndRequests() = default;
+
+} // namespace platform
