@@ -367,6 +367,7 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
     // entries: what was read is not the whole, and is not shown as if it were.
     testsupport::FaultyFs disk({"readdir:" + std::to_string(EIO)});
     std::vector<std::string> names;
+    names.reserve(300);
     for (int i = 0; i < 300; ++i)
         names.push_back("A folder with a name long enough " + std::to_string(1000 + i));
     makeFolders(disk.backing(), names);

@@ -56,7 +56,7 @@ public:
             now.sa_handler = onSignal;
             sigemptyset(&now.sa_mask);
             // Calls under way go on; the second request finds the default.
-            now.sa_flags = SA_RESTART | SA_RESETHAND;
+            now.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
             ::sigaction(caught[i], &now, nullptr);
         }
     }

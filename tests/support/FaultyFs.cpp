@@ -45,6 +45,7 @@ bool FaultyFs::mount()
     std::vector<std::string> args = {MOKRAN_FAULTY_FS, backing_.string(), mountPoint_.string()};
     args.insert(args.end(), rules_.begin(), rules_.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

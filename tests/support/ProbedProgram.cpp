@@ -48,10 +48,12 @@ bool ProbedProgram::start(const std::vector<std::string>& assignments, const std
     command.push_back((folder_ / "mokran").string());
 
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& arg : command)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& assignment : environment)
         envp.push_back(assignment.data());
     envp.push_back(nullptr);
