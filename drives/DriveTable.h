@@ -26,19 +26,14 @@ public:
     // of it, whole components), or nullptr.
     const platform::Drive* containing(const std::filesystem::path& path) const;
 
-    // Runs work on drive (one of this table's). A local disk's own driver
-    // answers every call, so the work runs here, at the speed of the disk;
-    // on any other drive it runs within the waiting's time limit (see
-    // platform::DriveLane).
+    // Runs work on drive (one of this table's) within the waiting's time
+    // limit, on the drive's own lane (see platform::DriveLane): any drive may
+    // stop answering, a local disk too (a failing device, an image file on a
+    // share, a mount point reached through a network mount).
     template <class Work>
     auto call(const platform::Drive& drive, Work work, const platform::Waiting& waiting) const
     {
-        const std::size_t lane = laneOf(drive);
-        if (platform::answeredByLocalDriver(drive)) {
-            platform::Progress progress;
-            return work(progress);
-        }
-        return lanes_[lane].run(std::move(work), waiting);
+        return lanes_[laneOf(drive)].run(std::move(work), waiting);
     }
 
 private:

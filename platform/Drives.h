@@ -43,13 +43,6 @@ struct Drive {
     MountIdentity identity;
 };
 
-// True when every call on drive is answered by the system's own driver for a
-// local disk, which ends it (with an error at worst) by itself. Calls on any
-// other drive (a network share, a volume run by a user-space daemon) may wait
-// for a server or a daemon that stopped answering, and are made under a time
-// limit.
-bool answeredByLocalDriver(const Drive& drive);
-
 // True when the file systems take a and b, two whole path components, for
 // the same name: byte for byte on Linux; on Windows whatever the case, as
 // "C:" and "c:".

@@ -9,17 +9,28 @@ namespace platform {
 
 namespace detail {
 
-// One call, shared by the caller and the thread that runs it: whichever
-// ends last frees it.
+// One call, shared by the caller and the worker that runs it: whichever
+// lets go of it last frees it.
 struct Call {
+    explicit Call(std::function<void(Progress&)> w) : work(std::move(w)) {}
+
+    std::function<void(Progress&)> work;
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::exception_ptr failure;
     Progress progress;
 
-    void finish(std::exception_ptr error)
+    void perform() noexcept
     {
+        std::exception_ptr error;
+        try {
+            work(progress);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // What the work owns goes with it, also when the caller is gone.
+        work = nullptr;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             failure = std::move(error);
@@ -58,9 +69,12 @@ struct Call {
             ended.wait_until(lock, std::min(deadline, next));
             if (done)
                 break;
-            if (waiting.idle && Clock::now() >= start + quiet) {
+            if (Clock::now() >= start + quiet) {
                 lock.unlock();
-                waiting.idle();
+                if (waiting.idle)
+                    waiting.idle(progress);
+                if (waiting.stopWanted && waiting.stopWanted())
+                    progress.abandon();
                 lock.lock();
             }
         }
@@ -68,9 +82,67 @@ struct Call {
     }
 };
 
+// A drive's worker thread and the one call handed to it. The thread owns it
+// too, so a worker stuck in the system outlives its lane safely.
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable handed;
+    std::shared_ptr<Call> next;
+    bool quit = false;
+
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                handed.wait(lock, [this] { return next || quit; });
+                if (!next)
+                    return;
+                call = std::move(next);
+            }
+            call->perform();
+        }
+    }
+
+    void hand(std::shared_ptr<Call> call)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            next = std::move(call);
+        }
+        handed.notify_one();
+    }
+};
+
 } // namespace detail
 
-DriveLane::~DriveLane() = default;
+DriveLane& DriveLane::operator=(DriveLane&& other) noexcept
+{
+    if (this != &other) {
+        stopWorker();
+        worker_ = std::move(other.worker_);
+        stuck_ = std::move(other.stuck_);
+    }
+    return *this;
+}
+
+DriveLane::~DriveLane()
+{
+    stopWorker();
+}
+
+void DriveLane::stopWorker() noexcept
+{
+    if (!worker_)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(worker_->mutex);
+        worker_->quit = true;
+    }
+    worker_->handed.notify_one();
+    worker_.reset();
+}
 
 bool DriveLane::busy() const
 {
@@ -82,18 +154,15 @@ void DriveLane::runShared(std::function<void(Progress&)> work, const Waiting& wa
     if (busy())
         throw IoError(IoCode::SemaphoreTimeout);
     stuck_.reset();
-    auto call = std::make_shared<detail::Call>();
-    // Detached: a call stuck in the system must not keep the program from
-    // ending; it owns what it uses through call and work.
-    std::thread([call, work = std::move(work)]() mutable {
-        std::exception_ptr failure;
-        try {
-            work(call->progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        call->finish(std::move(failure));
-    }).detach();
+    if (!worker_) {
+        auto worker = std::make_shared<detail::Worker>();
+        // Detached: a call stuck in the system must not keep the program
+        // from ending.
+        std::thread([worker] { worker->serve(); }).detach();
+        worker_ = std::move(worker);
+    }
+    auto call = std::make_shared<detail::Call>(std::move(work));
+    worker_->hand(call);
     if (!call->wait(waiting)) {
         call->progress.abandon();
         stuck_ = std::move(call);

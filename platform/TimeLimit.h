@@ -10,19 +10,25 @@
 
 namespace platform {
 
+class Progress;
+
 // How a caller waits for work on a drive.
 struct Waiting {
     // The longest time the work may go without progress before the caller
     // gives up on it with IoCode::SemaphoreTimeout.
     std::chrono::milliseconds limit{8000};
     // Called every few milliseconds while the caller waits (after the first
-    // moments, which a healthy drive needs no more than).
-    std::function<void()> idle;
+    // moments, which a healthy drive needs no more than), with the work's
+    // progress so far.
+    std::function<void(const Progress&)> idle;
+    // Asked after each idle call: true when the caller wants the work to stop
+    // after the step in hand. The caller then still waits for it to end.
+    std::function<bool()> stopWanted;
 };
 
 // Work on a drive tells its caller it goes on (a folder made), so a long run
 // on a slow but live drive is not cut short; and learns when the caller gave
-// up on it, so that it does no more once the drive answers again.
+// up on it or wants no more, so that it does no more.
 class Progress {
 public:
     void step() noexcept { steps_.fetch_add(1, std::memory_order_relaxed); }
@@ -38,19 +44,22 @@ private:
 
 namespace detail {
 struct Call;
-}
+struct Worker;
+} // namespace detail
 
-// The calls made on one drive. Each runs on a thread of its own, so a drive
-// that stops answering (a stopped FUSE daemon, a server gone quiet) holds
-// that thread, never the caller: after the time limit the caller gets
-// IoError(SemaphoreTimeout) and goes on. The stuck call keeps the lane busy
-// until the system lets it go; meanwhile every new call fails at once with
-// the same error instead of piling up more stuck threads.
+// The calls made on one drive, run one at a time by the drive's own worker
+// thread, started with the first call and kept: a call costs a hand-over,
+// not a thread. Whatever the drive (a local disk whose device stopped
+// answering, an image file on a share gone quiet, a stopped FUSE daemon),
+// the drive holds the worker, never the caller: after the time limit the
+// caller gets IoError(SemaphoreTimeout) and goes on. The stuck call keeps
+// the lane busy until the system lets it go; meanwhile every new call fails
+// at once with the same error instead of piling up more stuck threads.
 class DriveLane {
 public:
     DriveLane() = default;
     DriveLane(DriveLane&&) noexcept = default;
-    DriveLane& operator=(DriveLane&&) noexcept = default;
+    DriveLane& operator=(DriveLane&&) noexcept;
     DriveLane(const DriveLane&) = delete;
     DriveLane& operator=(const DriveLane&) = delete;
     ~DriveLane();
@@ -73,8 +82,10 @@ public:
 
 private:
     void runShared(std::function<void(Progress&)> work, const Waiting& waiting);
+    void stopWorker() noexcept;
 
-    std::shared_ptr<detail::Call> stuck_;
+    std::shared_ptr<detail::Worker> worker_; // null until the first call
+    std::shared_ptr<detail::Call> stuck_;    // the call given up on, until it returns
 };
 
 } // namespace platform

@@ -45,7 +45,7 @@ std::vector<platform::Drive> tableOf(std::initializer_list<platform::Drive> driv
     return std::vector<platform::Drive>(drives);
 }
 
-const platform::Waiting patience{std::chrono::milliseconds(5000), {}};
+const platform::Waiting patience{std::chrono::milliseconds(5000), {}, {}};
 
 void makeFolders(const fs::path& root, const std::vector<std::string>& names)
 {

@@ -379,12 +379,4 @@ bool sameComponent(const std::filesystem::path& a, const std::filesystem::path& 
     return a == b;
 }
 
-bool answeredByLocalDriver(const Drive& drive)
-{
-    // A kernel filesystem on a block device; FUSE volumes (ntfs-3g's fuseblk
-    // too) have a daemon behind them.
-    return drive.kind != DriveKind::Remote && !drive.identity.device.empty()
-        && drive.identity.fsType.rfind("fuse", 0) != 0;
-}
-
 } // namespace platform

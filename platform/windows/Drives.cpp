@@ -103,13 +103,6 @@ bool sameComponent(const fs::path& a, const fs::path& b)
         == CSTR_EQUAL;
 }
 
-bool answeredByLocalDriver(const Drive& drive)
-{
-    // Fixed volumes are served by the system's own drivers; a network
-    // connection may wait on its server.
-    return drive.kind == DriveKind::Fixed;
-}
-
 std::vector<Drive> systemDrives()
 {
     const QuietErrors quiet;

@@ -37,8 +37,8 @@ std::string shellQuoted(const fs::path& p)
 }
 
 LoopMount::LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs,
-                     const std::string& mountOptions, const fs::path& mountPoint)
-    : image_(dir_.path() / "image"),
+                     const std::string& mountOptions, const fs::path& mountPoint, const fs::path& image)
+    : image_(image.empty() ? dir_.path() / "image" : image),
       mountPoint_(mountPoint.empty() ? dir_.path() / "mnt" : mountPoint)
 {
     std::error_code ec;

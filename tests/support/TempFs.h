@@ -25,9 +25,11 @@ public:
     // fsType: ext4, xfs, btrfs, ntfs (mounted with ntfs-3g) ...
     // mkfsArgs are passed to mkfs before the image path ("-L Music", "-N 16").
     // mountPoint: a folder to mount on (made when missing) instead of a
-    // fresh one, e.g. inside another mount.
+    // fresh one, e.g. inside another mount. image: where the image file is
+    // made instead of a temp folder, e.g. on a share.
     LoopMount(const std::string& fsType, int sizeMiB, const std::string& mkfsArgs = {},
-              const std::string& mountOptions = {}, const std::filesystem::path& mountPoint = {});
+              const std::string& mountOptions = {}, const std::filesystem::path& mountPoint = {},
+              const std::filesystem::path& image = {});
     ~LoopMount();
     LoopMount(const LoopMount&) = delete;
     LoopMount& operator=(const LoopMount&) = delete;
