@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <chrono>
+
 namespace {
 
 char driveOfWorkingDirectory(const drives::DriveTable& drives, const std::filesystem::path& workingDirectory)
@@ -230,8 +232,9 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A handler waiting on a drive ends first (within its time limit); the
-    // window closes right after it.
+    // A handler waiting on a drive ends first (within its time limit; a
+    // creation run stops after the folder in hand); the window closes right
+    // after it.
     if (guard_.busy()) {
         guard_.deferClose([this] { close(); });
         event->ignore();
@@ -361,8 +364,15 @@ void MainWindow::createFolders()
             return;
         if (!dialogs_.confirm(this, text(text::Table::ConfirmQuestion, 1)))
             return;
+        // A close asked for meanwhile wins: the window closes once this ends.
+        if (guard_.closeDeferred())
+            return;
         const char letter = selectedLetter();
-        reportRun(letter, runCreation(letter, chosenFolders()));
+        create::RunResult result = runCreation(letter, chosenFolders());
+        // Stopped by a close: what was made stays, and nothing more is shown.
+        if (guard_.closeDeferred())
+            return;
+        reportRun(letter, std::move(result));
     });
 }
 
@@ -392,16 +402,49 @@ create::RunResult MainWindow::runCreation(char letter, std::vector<std::string> 
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
     const app::BusyWait wait(environment_.driveTimeLimit);
-    return drives_.call(*drive, create::CreationJob{*drive, std::move(names)}, wait.waiting());
+    platform::Waiting waiting = wait.waiting();
+    // While the run waits on its drive, the status line shows the folder in
+    // hand, a few times a second at most; a run that ends within the first
+    // moments paints nothing before its end.
+    // Once the run is over, the status line is as if nothing had been shown
+    // meanwhile: the caller writes the last folder made, if any.
+    using Clock = std::chrono::steady_clock;
+    auto nextShown = Clock::now() + std::chrono::milliseconds(100);
+    const QString before = statusText();
+    bool shown = false;
+    waiting.idle = [&, letter, busy = waiting.idle](const platform::Progress& progress) {
+        if (const auto now = Clock::now(); now >= nextShown) {
+            nextShown = now + std::chrono::milliseconds(250);
+            if (const std::size_t inHand = progress.steps(); inHand < names.size()) {
+                writeStatus(QString::fromStdString(create::statusText(letter, names[inHand], language_)));
+                shown = true;
+            }
+        }
+        busy(progress);
+    };
+    // A close asked for during the run stops it after the folder in hand.
+    waiting.stopWanted = [this] { return guard_.closeDeferred(); };
+    try {
+        create::RunResult result = drives_.call(*drive, create::CreationJob{*drive, names}, waiting);
+        if (shown)
+            writeStatus(before);
+        return result;
+    } catch (...) {
+        if (shown)
+            writeStatus(before);
+        throw;
+    }
 }
 
-// Nothing is painted during a run, so only the last folder's status is ever
-// seen: it is written once, also when a folder failed. A complete run shows
-// the drive it worked on, as the run itself read it.
+// A run paints nothing while its drive answers at once, so the last folder's
+// status is written once at the end, also when the run stopped. A complete
+// run shows the drive it worked on, as the run itself read it.
 void MainWindow::reportRun(char letter, create::RunResult result)
 {
     if (!result.made.empty())
         writeStatus(QString::fromStdString(create::statusText(letter, result.made.back(), language_)));
+    if (result.driveGone != platform::IoCode::None)
+        throw platform::IoError(result.driveGone);
     if (!result.failed.empty())
         throw create::createError(letter, result.failed, language_);
 

@@ -40,6 +40,12 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
         // when it answers again.
         if (progress.abandoned())
             break;
+        try {
+            root.checkStillMounted();
+        } catch (const platform::IoError& e) {
+            result.driveGone = e.code();
+            return result;
+        }
         const platform::FolderResult r = root.makeFolder(name);
         progress.step();
         if (r.outcome == platform::FolderOutcome::Failed) {
@@ -72,7 +78,7 @@ RunResult CreationJob::operator()(platform::Progress& progress) const
         return result;
     }
     RunResult result = makeFolders(*root, names, progress);
-    if (result.failed.empty() && !progress.abandoned())
+    if (result.failed.empty() && result.driveGone == platform::IoCode::None && !progress.abandoned())
         result.rootFolders = root->visibleSubfolders();
     return result;
 }

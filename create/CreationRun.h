@@ -29,15 +29,17 @@ std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF)
 
 // What a run did in a drive's root.
 struct RunResult {
-    std::vector<std::string> made;                     // the folders made, in order
-    std::string failed;                                // the folder that could not be made; empty when none failed
-    platform::IoCode failure = platform::IoCode::None; // why it could not
+    std::vector<std::string> made;                       // the folders made, in order
+    std::string failed;                                  // the folder that could not be made; empty when none failed
+    platform::IoCode failure = platform::IoCode::None;   // why it could not
+    platform::IoCode driveGone = platform::IoCode::None; // the drive was found gone between two folders
     std::vector<std::string> rootFolders; // the root's visible folders at the end (not read after a failure)
 };
 
 // Makes the missing folders among names in root, in order, each looked at
-// in its turn; stops at the first that cannot be made, or once the caller
-// abandoned the work. Folders are only ever created: one that exists is
+// in its turn; stops at the first that cannot be made, before the next
+// folder once the drive is found unmounted, or once the caller abandoned the
+// work or asked it to stop. Folders are only ever created: one that exists is
 // passed over, nothing is changed. Steps progress once per folder.
 RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names, platform::Progress& progress);
 

@@ -46,6 +46,13 @@ public:
     // that name is there now. What is there is looked at when it is asked.
     FolderResult makeFolder(const std::string& name);
 
+    // For a root opened by openDriveRoot: throws IoError(NoSuchDrive) once
+    // the drive is not mounted there any more (unmounted, lazily too, or
+    // another volume put in its place). The drive is looked at again only
+    // when the system's mount table changed since; otherwise this costs next
+    // to nothing. Does nothing for a root opened by its path alone.
+    void checkStillMounted();
+
     class Impl;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Sshfs.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -27,6 +29,10 @@
 #include <functional>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -281,4 +287,61 @@ TEST(GoneDrive, TheSameDiskMountedAgainWorks)
     ASSERT_EQ(f.boxes.shown.size(), 2u);
     EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
     EXPECT_TRUE(fs::is_directory(volume.mountPoint() / "SONG"));
+}
+
+// A drive unmounted lazily in the middle of a run (umount -l of a busy
+// disk, about to be pulled): the run stops before the next folder with the
+// box of a drive that is gone. What was made stays, nothing more is made in
+// the detached volume, and no completion is reported. While the run waits on
+// its drive, the status line shows the folder in hand.
+TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
+{
+    LoopMount volume("ext4", 16);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.error();
+    // F050 is the mount point of a volume whose driver is stopped: the run
+    // waits there (looking at what F050 is), and meanwhile the drive goes.
+    LoopMount inner("ntfs", 8, "", "", volume.mountPoint() / "F050");
+    if (!inner.ok())
+        GTEST_SKIP() << inner.error();
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(20000);
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
+    f.start();
+    f.clickDrive(1);
+    f.child<QCheckBox>("fSeriesBox")->click();
+    f.child<QComboBox>("lastFNumber")->setCurrentIndex(99); // F100
+    // The volume as it is once detached.
+    const int detached = ::open(volume.mountPoint().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(detached, 0);
+
+    StoppedProcess driver(fuseDaemonOf(inner.mountPoint()));
+    ASSERT_TRUE(driver.ok());
+    const Watchdog watchdog(std::chrono::seconds(30), [&driver] { driver.resume(); });
+    QTest::qWait(1200); // what the driver last told of F050 is no longer trusted
+    QString shownWhileWaiting;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!f.window().statusText().startsWith("Creation of directory"))
+            return;
+        watcher.stop();
+        shownWhileWaiting = f.window().statusText();
+        volume.unmount(true);
+        driver.resume();
+    });
+    watcher.start();
+    clickCreate(f);
+
+    EXPECT_FALSE(watchdog.fired()) << "the run never showed the folder it waited on";
+    EXPECT_EQ(shownWhileWaiting, "Creation of directory d:\\F050");
+    EXPECT_FALSE(volume.ok()) << "the drive was not unmounted";
+    ASSERT_EQ(f.boxes.shown.size(), 2u); // the confirmation, then the error
+    EXPECT_EQ(f.boxes.shown[1].text, "Erreur E/S 15.");
+    EXPECT_EQ(f.window().statusText(), "Creation of directory d:\\F049");
+    struct stat st {};
+    EXPECT_EQ(::fstatat(detached, "F049", &st, 0), 0) << "what was made before is gone";
+    EXPECT_NE(::fstatat(detached, "F051", &st, 0), 0) << "the run went on in the detached volume";
+    ::close(detached);
 }

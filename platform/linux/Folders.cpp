@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -136,6 +138,11 @@ class FolderRoot::Impl {
 public:
     explicit Impl(int fd) : fd_(fd) {}
     Fd fd_;
+    // A drive's root: the drive, the mount ID of the root's mount, and the
+    // mount table, which the kernel marks (POLLPRI) when it changes.
+    std::optional<Drive> drive_;
+    std::uint64_t mountId_ = 0;
+    std::optional<Fd> mountTable_;
     // Once a folder of the run turned out to be there, the others probably
     // are too: look before making, instead of making and then looking.
     bool expectExisting_ = false;
@@ -219,16 +226,16 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
 
-FolderRoot openDriveRoot(const Drive& drive)
+namespace {
+
+// The mount ID of the folder open in fd, which must be the root of the
+// drive's own mount, as the mount table says now: a mount-point folder left
+// behind by an unmount, another volume mounted there or a link put in its
+// place is not.
+std::uint64_t driveMountId(int fd, const Drive& drive)
 {
-    FolderRoot root(drive.mountPoint);
-    // The folder opened must be the root of the drive's own mount, as the
-    // mount table says now: a mount-point folder left behind by an unmount,
-    // another volume mounted there or a link put in its place is not.
     struct statx stx {};
-    if (retryInterrupted(
-            [&] { return ::statx(root.impl_->fd_.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx); })
-        != 0)
+    if (retryInterrupted([&] { return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx); }) != 0)
         throwIoError(errno);
     const bool knowsMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     if ((stx.stx_mask & STATX_MNT_ID) == 0 || !knowsMountRoot || (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
@@ -236,7 +243,35 @@ FolderRoot openDriveRoot(const Drive& drive)
     const std::optional<MountNow> mount = mountWithId(stx.stx_mnt_id);
     if (!mount || mount->mountPoint != drive.mountPoint.native() || mount->identity != drive.identity)
         throw IoError(IoCode::NoSuchDrive);
+    return stx.stx_mnt_id;
+}
+
+} // namespace
+
+FolderRoot openDriveRoot(const Drive& drive)
+{
+    // Opened before the check, so that any change after it is seen.
+    Fd mountTable(retryInterrupted([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
+    FolderRoot root(drive.mountPoint);
+    root.impl_->mountId_ = driveMountId(root.impl_->fd_.get(), drive);
+    root.impl_->drive_ = drive;
+    root.impl_->mountTable_.emplace(mountTable.release());
     return root;
+}
+
+void FolderRoot::checkStillMounted()
+{
+    Impl& impl = *impl_;
+    if (!impl.drive_ || !impl.mountTable_ || impl.mountTable_->get() < 0)
+        return;
+    pollfd changed{impl.mountTable_->get(), POLLPRI, 0};
+    if (retryInterrupted([&] { return ::poll(&changed, 1, 0); }) <= 0 || (changed.revents & (POLLPRI | POLLERR)) == 0)
+        return;
+    // The table changed (the poll took note of it): the drive is checked as
+    // when it was opened, and must still be the mount the root is in.
+    const FolderRoot now(impl.drive_->mountPoint);
+    if (driveMountId(now.impl_->fd_.get(), *impl.drive_) != impl.mountId_)
+        throw IoError(IoCode::NoSuchDrive);
 }
 
 std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint)

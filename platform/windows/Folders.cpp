@@ -94,6 +94,12 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
 
+// The volume is checked when the root is opened, as on Linux. Windows tells
+// of a volume going away only through window messages or a notification
+// registered per volume, and asking the volume again before each folder
+// would cost a network drive a round trip per folder: nothing more here.
+void FolderRoot::checkStillMounted() {}
+
 FolderRoot openDriveRoot(const Drive& drive)
 {
     FolderRoot root(drive.mountPoint);
