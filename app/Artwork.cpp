@@ -3,35 +3,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace app {
-
-namespace {
 
 QSize inPixels(QSize size, qreal devicePixelRatio)
 {
     return (QSizeF(size) * devicePixelRatio).toSize();
 }
 
-} // namespace
-
 QPixmap artwork(const QString& resource, QSize size)
 {
     const auto* gui = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
     return artwork(resource, size, gui ? gui->devicePixelRatio() : 1.0);
-}
-
-QPixmap artwork(const QString& resource, QSize size, qreal devicePixelRatio)
-{
-    QImage image(inPixels(size, devicePixelRatio), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    image.setDevicePixelRatio(devicePixelRatio);
-    return QPixmap::fromImage(image);
 }
 
 void ImageList::add(const QPixmap& picture)

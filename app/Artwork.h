@@ -13,7 +13,12 @@ namespace app {
 // a scaled screen. The pixmap carries that ratio: its size in the interface
 // is size.
 QPixmap artwork(const QString& resource, QSize size);
+// Drawn from the SVG where Qt can (app/SvgArtwork.cpp), or the picture drawn
+// at build time for the nearest ratio (app/DrawnArtwork.cpp): CMake picks.
 QPixmap artwork(const QString& resource, QSize size, qreal devicePixelRatio);
+
+// size at devicePixelRatio in device pixels, rounded as Qt rounds.
+QSize inPixels(QSize size, qreal devicePixelRatio);
 
 // Images of one size. A picture is added as one image cut from its top-left
 // corner, without a mask: it is drawn as an opaque tile. An image keeps the

@@ -1,5 +1,6 @@
 #include "app/Environment.h"
 
+#include "drives/PathText.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ fs::path userConfigFolder(const fs::path& program)
 
 QString applicationTitle(const fs::path& executable)
 {
-    QString name = QFile::decodeName(executable.filename().native().c_str());
+    QString name = drives::pathText(executable.filename());
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);

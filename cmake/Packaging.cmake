@@ -5,32 +5,6 @@
 
 include(GNUInstallDirs)
 
-# The application id: the maker's address as a reversed domain name, then the
-# program's name ("www.example.org" gives "org.example.mokran"). It names the
-# desktop entry, the icon and the AppStream metadata, and the program tells it
-# to the desktop, which matches the window to its launcher by it.
-function(mokran_application_id address program result)
-    string(TOLOWER "${address}" host)
-    string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" host "${host}")  # scheme
-    string(REGEX REPLACE "[/:?#].*$" "" host "${host}")               # port, path
-    string(REGEX REPLACE "^www\\." "" host "${host}")
-    string(REGEX REPLACE "[^a-z0-9.]" "_" host "${host}")
-    string(REPLACE "." ";" labels "${host}")
-    list(REMOVE_ITEM labels "")
-    list(REVERSE labels)
-    # Parts of the id may not start with a digit.
-    list(TRANSFORM labels REPLACE "^([0-9])" "_\\1")
-    list(APPEND labels "${program}")
-    list(JOIN labels "." id)
-    set(${result} "${id}" PARENT_SCOPE)
-endfunction()
-
-mokran_application_id("${MOKRAN_MAKER_ADDRESS}" mokran mokran_default_app_id)
-set(MOKRAN_APP_ID "${mokran_default_app_id}" CACHE STRING
-    "Application id in reverse-DNS form: desktop entry, icon and AppStream names (default from MOKRAN_MAKER_ADDRESS)")
-if(NOT MOKRAN_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$")
-    message(FATAL_ERROR "MOKRAN_APP_ID \"${MOKRAN_APP_ID}\" is not a reverse-DNS id like org.example.mokran")
-endif()
 string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" mokran_maker_host "${MOKRAN_MAKER_ADDRESS}")
 string(REGEX REPLACE "/.*$" "" mokran_maker_host "${mokran_maker_host}")
 string(REGEX REPLACE "^www\\." "" mokran_maker_domain "${mokran_maker_host}")
@@ -44,11 +18,6 @@ set(MOKRAN_LICENSE "LicenseRef-proprietary" CACHE STRING
     "SPDX license of the program, for the AppStream metadata")
 set(mokran_release_date "2026-12-15")
 set(mokran_release_date_rfc2822 "Tue, 15 Dec 2026 00:00:00 +0000")
-
-# The program tells the desktop its id, and keeps its settings in the user's
-# configuration folder when it runs from the folder it is installed to.
-target_compile_definitions(mokran PRIVATE MOKRAN_APP_ID="${MOKRAN_APP_ID}")
-target_compile_definitions(mokran_app PRIVATE MOKRAN_INSTALLED_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
 # Desktop entry, AppStream metadata, man page, changelog and icons.
 set(mokran_packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -70,16 +39,13 @@ endforeach()
 
 set(mokran_icon ${CMAKE_CURRENT_SOURCE_DIR}/resources/mokran.svg)
 set(mokran_icon_sizes 16 22 24 32 48 64 128 256)
-add_executable(mokran_render_icon ${mokran_packaging}/render-icon.cpp)
-target_link_libraries(mokran_render_icon PRIVATE Qt6::Gui Qt6::Svg)
-mokran_quality(mokran_render_icon)
 set(mokran_pngs)
 foreach(size IN LISTS mokran_icon_sizes)
     set(png ${mokran_generated}/icons/${size}x${size}/${MOKRAN_APP_ID}.png)
     add_custom_command(OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${mokran_generated}/icons/${size}x${size}
-        COMMAND mokran_render_icon ${mokran_icon} ${size} ${png}
-        DEPENDS mokran_render_icon ${mokran_icon}
+        COMMAND mokran_render_svg ${mokran_icon} ${size} ${png}
+        DEPENDS mokran_render_svg ${mokran_icon}
         COMMENT "Rendering the icon at ${size}x${size}")
     list(APPEND mokran_pngs ${png})
 endforeach()

@@ -1,6 +1,6 @@
 #include "drives/DriveList.h"
 
-#include <QFile>
+#include "drives/PathText.h"
 
 namespace drives {
 
@@ -49,7 +49,7 @@ std::vector<DriveListEntry> driveListEntries(const std::vector<platform::Drive>&
         const QString caption = driveCaption(drive);
         if (image < 0 || caption.isEmpty())
             continue;
-        entries.push_back({caption, drive.letter, image, QFile::decodeName(drive.mountPoint.native().c_str())});
+        entries.push_back({caption, drive.letter, image, pathText(drive.mountPoint)});
     }
     return entries;
 }

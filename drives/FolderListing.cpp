@@ -3,16 +3,11 @@
 #include "platform/Folders.h"
 #include "platform/IoError.h"
 
-#include <QFile>
 #include <QLocale>
-
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -20,40 +15,14 @@ namespace drives {
 
 namespace {
 
-QLocale collationLocale()
+// The locale whose collation sorts the names: the user's, or English where
+// it is the C locale, which would compare code points, case and all.
+std::string collationLocale()
 {
     QLocale locale;
-    // The C locale would compare code points, case and all.
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
-
-using Collator = std::unique_ptr<UCollator, decltype(&ucol_close)>;
-
-// The collation QCollator would use for the locale, opened on ICU itself so
-// that the sort keys land in one buffer instead of two allocations each.
-Collator openCollator(const QLocale& locale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    char id[ULOC_FULLNAME_CAPACITY] = {};
-    uloc_forLanguageTag(locale.bcp47Name().toLatin1().constData(), id, sizeof id, nullptr, &status);
-    if (U_FAILURE(status))
-        id[0] = 0;
-    status = U_ZERO_ERROR;
-    Collator collator(ucol_open(id, &status), &ucol_close);
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(ucol_open("", &status));
-    }
-    if (!collator)
-        return collator;
-    // Secondary strength: accents count, case does not.
-    ucol_setStrength(collator.get(), UCOL_SECONDARY);
-    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
-    return collator;
+    return locale.bcp47Name().toStdString();
 }
 
 constexpr std::size_t mostCachedKeys = 4096;
@@ -70,10 +39,10 @@ QString caseKey(const std::string& raw, const QString& decoded)
 }
 
 // The indices of the names to list, in listing order.
-std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std::string>& raw,
+std::vector<std::size_t> listingOrder(const platform::NameCollation& collation, const std::vector<std::string>& raw,
                                       const std::vector<QString>& names, SortKeyCache& cache)
 {
-    if (collator == nullptr) {
+    if (!collation.usable()) {
         // Without a collation the names are still all shown, as enumerated.
         std::vector<std::size_t> asRead(names.size());
         std::iota(asRead.begin(), asRead.end(), std::size_t(0));
@@ -84,6 +53,7 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
     struct Item {
         std::uint64_t prefix;
         std::size_t offset;
+        std::size_t length;
         std::size_t index;
     };
     std::vector<std::uint8_t> keys;
@@ -91,33 +61,24 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
     std::vector<Item> items;
     items.reserve(names.size());
     std::size_t misses = 0;
+    const auto prefixOf = [&keys](std::size_t offset, std::size_t length) {
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            prefix = prefix << 8 | (b < length ? keys[offset + b] : 0u);
+        return prefix;
+    };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t offset = keys.size();
+        std::size_t length = 0;
         if (const auto known = cache.find(raw[i]); known != cache.end()) {
             keys.insert(keys.end(), known->second.begin(), known->second.end());
-            const auto size = static_cast<int32_t>(known->second.size());
-            std::uint64_t prefix = 0;
-            for (int32_t b = 0; b < 8; ++b)
-                prefix = prefix << 8 | (b < size ? keys[offset + std::size_t(b)] : 0u);
-            items.push_back({prefix, offset, i});
-            continue;
+            length = known->second.size();
+        } else {
+            ++misses;
+            const QStringView name(names[i]);
+            length = collation.appendKey({name.utf16(), static_cast<std::size_t>(name.size())}, keys);
         }
-        ++misses;
-        const auto* text = reinterpret_cast<const UChar*>(names[i].utf16());
-        const auto length = static_cast<int32_t>(names[i].size());
-        int32_t room = 16 + 4 * length;
-        keys.resize(offset + std::size_t(room));
-        int32_t size = ucol_getSortKey(collator, text, length, keys.data() + offset, room);
-        if (size > room) {
-            room = size;
-            keys.resize(offset + std::size_t(room));
-            size = ucol_getSortKey(collator, text, length, keys.data() + offset, room);
-        }
-        keys.resize(offset + std::size_t(size));
-        std::uint64_t prefix = 0;
-        for (int32_t b = 0; b < 8; ++b)
-            prefix = prefix << 8 | (b < size ? keys[offset + std::size_t(b)] : 0u);
-        items.push_back({prefix, offset, i});
+        items.push_back({prefixOf(offset, length), offset, length, i});
     }
     // The keys of a root of usual size are kept for its next reading (after
     // a creation run, say), which then makes only the keys of new names.
@@ -126,18 +87,15 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
         if (names.size() <= mostCachedKeys) {
             for (const Item& item : items) {
                 const auto* key = keys.data() + item.offset;
-                cache.emplace(
-                    raw[item.index],
-                    std::basic_string<std::uint8_t>(key, key + std::strlen(reinterpret_cast<const char*>(key)) + 1));
+                cache.emplace(raw[item.index], std::basic_string<std::uint8_t>(key, key + item.length));
             }
         }
     }
-    // A key ends at its only zero byte: strcmp compares whole keys.
-    const char* base = reinterpret_cast<const char*>(keys.data());
+    const std::uint8_t* base = keys.data();
     const auto compare = [base](const Item& a, const Item& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
-        return std::strcmp(base + a.offset, base + b.offset);
+        return platform::compareKeys(base + a.offset, a.length, base + b.offset, b.length);
     };
     // Stable, so of names equal but for case the first enumerated comes
     // first and is the one kept.
@@ -173,20 +131,13 @@ std::vector<std::size_t> listingOrder(UCollator* collator, const std::vector<std
 
 } // namespace
 
-void FolderNameSorter::CollatorClose::operator()(UCollator* collator) const noexcept
-{
-    ucol_close(collator);
-}
-
 FolderNameSorter::FolderNameSorter() = default;
 FolderNameSorter::~FolderNameSorter() = default;
 
 QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
 {
-    if (!opened_) {
-        collator_.reset(openCollator(collationLocale()).release());
-        opened_ = true;
-    }
+    if (!collation_)
+        collation_ = std::make_unique<platform::NameCollation>(collationLocale());
     // Keys are made once per name and compared as bytes: collating pairwise
     // is far too slow for a root with a hundred thousand folders.
     std::vector<QString> decoded;
@@ -195,7 +146,7 @@ QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
         // Qt 6 takes file names on Unix as UTF-8, which is what decodeName
         // does, minus a decoder set up for every name.
         decoded.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    const std::vector<std::size_t> order = listingOrder(collator_.get(), names, decoded, keys_);
+    const std::vector<std::size_t> order = listingOrder(*collation_, names, decoded, keys_);
     QStringList sorted;
     sorted.reserve(static_cast<qsizetype>(order.size()));
     for (std::size_t i : order)

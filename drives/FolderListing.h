@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drives/DriveTable.h"
+#include "platform/Collation.h"
 #include "platform/TimeLimit.h"
 
 #include <QStringList>
@@ -11,13 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-struct UCollator;
-
 namespace drives {
 
 // Sorts folder names (bytes as stored) the way the listing shows them:
 // case-insensitively in the user's locale (an English collation when the
-// locale is C/POSIX). Of names that differ only in letter case (simple
+// locale is C/POSIX), with the system's collation (platform::NameCollation). Of names that differ only in letter case (simple
 // Unicode case folding) the first is kept; every other name stays, also
 // names the collation finds equal (compatibility forms, ignorable
 // characters, other normalisation forms) and names that are not UTF-8,
@@ -35,12 +34,8 @@ public:
     QStringList sorted(const std::vector<std::string>& names);
 
 private:
-    struct CollatorClose {
-        void operator()(UCollator* collator) const noexcept;
-    };
-    std::unique_ptr<UCollator, CollatorClose> collator_;
-    bool opened_ = false;
-    SortKeyCache keys_; // the keys of the last listing of usual size, by name
+    std::unique_ptr<platform::NameCollation> collation_; // opened at the first sort
+    SortKeyCache keys_;                                  // the keys of the last listing of usual size, by name
 };
 
 // One-off sort with a sorter of its own.

@@ -1,9 +1,9 @@
 #include "tests/support/AppFixture.h"
+#include "tests/support/Input.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ const platform::Drive& AppFixture::addDrive(char letter, platform::DriveKind kin
                                             std::filesystem::path root)
 {
     if (root.empty()) {
-        roots_.push_back(std::make_unique<BindMount>());
-        EXPECT_TRUE(roots_.back()->ok()) << "cannot bind-mount a temporary folder";
+        roots_.push_back(std::make_unique<DriveRoot>());
+        EXPECT_TRUE(roots_.back()->ok()) << "cannot make a drive root";
         root = roots_.back()->path();
     }
     platform::Drive drive = driveOn(letter, kind, root);
@@ -91,7 +91,7 @@ MainWindow& AppFixture::start()
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
     // (A test may close it during its first activation.)
-    const bool active = QTest::qWaitForWindowActive(window_.get(), 2000);
+    const bool active = waitForActive(window_.get(), 2000);
     EXPECT_TRUE(active || !window_->isVisible()) << "the window never got the focus";
     return *window_;
 }
@@ -107,7 +107,7 @@ void AppFixture::clickDrive(int row)
 {
     auto* list = child<QListWidget>("driveList");
     const QRect where = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+    click(list->viewport(), where.center());
 }
 
 QStringList AppFixture::folderTree()

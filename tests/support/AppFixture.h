@@ -3,7 +3,8 @@
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "platform/Drives.h"
-#include "tests/support/TempFs.h"
+#include "tests/support/DriveRoot.h"
+#include "tests/support/TempDir.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -51,8 +52,8 @@ public:
     TempDir settingsDir;
     BoxAnswerer boxes;
 
-    // Adds a drive whose root is a fresh temporary folder mounted on itself
-    // (or root, a mount root, when given). caption is what the drive list is
+    // Adds a drive whose root is a fresh DriveRoot (or root, a mount root,
+    // when given). caption is what the drive list is
     // to show ("c: [system]", "x: \\\\nas\\share", "d:"): the drive's label
     // or server and share are taken from it.
     const platform::Drive& addDrive(char letter, platform::DriveKind kind, const std::string& caption,
@@ -80,7 +81,7 @@ public:
     QStringList folderTree();
 
 private:
-    std::vector<std::unique_ptr<BindMount>> roots_;
+    std::vector<std::unique_ptr<DriveRoot>> roots_;
     std::unique_ptr<MainWindow> window_;
 };
 

@@ -119,17 +119,6 @@ BindMount::~BindMount()
         unbind(dir_.path());
 }
 
-platform::Drive driveOn(char letter, platform::DriveKind kind, const std::filesystem::path& mountPoint)
-{
-    platform::Drive drive;
-    drive.letter = letter;
-    drive.kind = kind;
-    drive.mountPoint = mountPoint;
-    if (const auto identity = platform::mountIdentityAt(mountPoint))
-        drive.identity = *identity;
-    return drive;
-}
-
 LoopMount::~LoopMount()
 {
     if (mounted_ && run("umount " + shellQuoted(mountPoint_)) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Drives.h"
+#include "tests/support/DriveRoot.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/types.h>
@@ -84,10 +85,6 @@ private:
     TempDir dir_;
     bool mounted_ = false;
 };
-
-// A drive of the given kind whose root is mountPoint, a mount root, with the
-// identity the mount table gives it now (as the drive table would).
-platform::Drive driveOn(char letter, platform::DriveKind kind, const std::filesystem::path& mountPoint);
 
 // The process serving a FUSE mount (ntfs-3g, sshfs): the one whose command
 // line names the mount point. -1 when there is none.

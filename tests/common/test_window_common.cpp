@@ -1,0 +1,322 @@
+// The main window, the About box and the dialogs where Linux and Windows
+// behave alike: on Linux with drives that are bind mounts, on Windows (under
+// Wine) with drives that are folders on the system's disk. Each system's own
+// cases (loop mounts, FUSE, sshfs) are in its own test files.
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "settings/SettingsFile.h"
+#include "tests/common/WindowFixtures.h"
+#include "tests/support/AppFixture.h"
+#include "tests/support/Files.h"
+#include "tests/support/Input.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace testsupport;
+using platform::DriveKind;
+
+TEST(MainWindow, FirstStartWritesEnglishSettingsAndComesUpReady)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.start();
+    EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())),
+              "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n");
+    EXPECT_TRUE(f.boxes.shown.empty());
+    expectLanguage(f, text::English);
+
+    EXPECT_EQ(f.window().windowTitle(), "Quazel Directory Creator");
+    EXPECT_EQ(f.window().size(), QSize(640, 600));
+    EXPECT_TRUE(f.child<QCheckBox>("defaultFoldersBox")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("userFoldersBox")->isChecked());
+    EXPECT_FALSE(f.child<QCheckBox>("fSeriesBox")->isChecked());
+    EXPECT_EQ(f.child<QCheckBox>("defaultFoldersBox")->text(), "SONG , D1...D7 , IN");
+    EXPECT_EQ(f.child<QCheckBox>("userFoldersBox")->text(), "U1...U9");
+    EXPECT_EQ(f.child<QCheckBox>("fSeriesBox")->text(), "F001...Fxxx");
+    EXPECT_TRUE(f.window().statusText().isEmpty());
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+
+    auto* numbers = f.child<QComboBox>("lastFNumber");
+    EXPECT_FALSE(numbers->isEnabled());
+    ASSERT_EQ(numbers->count(), 255);
+    EXPECT_EQ(numbers->currentIndex(), 0);
+    EXPECT_EQ(numbers->itemText(0), "F001");
+    EXPECT_EQ(numbers->itemText(9), "F010");
+    EXPECT_EQ(numbers->itemText(99), "F100");
+    EXPECT_EQ(numbers->itemText(254), "F255");
+    EXPECT_EQ(numbers->maxVisibleItems(), 8);
+
+    // Each number-list click flips the list's enabled state.
+    f.child<QCheckBox>("fSeriesBox")->click();
+    EXPECT_TRUE(numbers->isEnabled());
+    f.child<QCheckBox>("fSeriesBox")->click();
+    EXPECT_FALSE(numbers->isEnabled());
+}
+
+TEST(MainWindow, StartsInTheLanguageOfTheSettingsFile)
+{
+    const std::pair<std::string, text::LanguageId> cases[] = {
+        {"Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\n", text::French},
+        {"Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish", text::English},
+        {"Settings\nLanguage :\nEnglish\n", text::French},
+        {"", text::French},
+    };
+    for (const auto& [bytes, language] : cases) {
+        AppFixture f;
+        writeBytes(settings::settingsPath(f.settingsDir.path()), bytes);
+        f.start();
+        SCOPED_TRACE(bytes);
+        expectLanguage(f, language);
+        EXPECT_TRUE(f.boxes.shown.empty());
+        // Reading never rewrites the file.
+        EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())), bytes);
+    }
+}
+
+TEST(MainWindow, LanguageMenuSwitchesCaptionsOnly)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.start();
+    f.clickDrive(0);
+    ASSERT_EQ(f.window().statusText(), "c: [system]");
+
+    f.child<QAction>("frenchAction")->trigger();
+    expectLanguage(f, text::French);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    EXPECT_EQ(f.child<QCheckBox>("defaultFoldersBox")->text(), "SONG , D1...D7 , IN");
+
+    f.child<QAction>("frenchAction")->trigger(); // the language in force again: nothing changes
+    expectLanguage(f, text::French);
+
+    f.child<QAction>("englishAction")->trigger();
+    expectLanguage(f, text::English);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    // Switching does not write the settings; closing does.
+    EXPECT_NE(readBytes(settings::settingsPath(f.settingsDir.path())).find("English"), std::string::npos);
+}
+
+TEST(MainWindow, ChosenLanguageSurvivesARestart)
+{
+    AppFixture f;
+    f.start();
+    f.child<QAction>("frenchAction")->trigger();
+    EXPECT_NE(readBytes(settings::settingsPath(f.settingsDir.path())).find("English"), std::string::npos);
+    f.restart();
+    EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())),
+              "Settings File of Quazel Directory Creator\r\nLanguage :\r\nFrench\r\n");
+    expectLanguage(f, text::French);
+}
+
+TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
+{
+    // The quit button, File > Exit and a close request from the window manager.
+    const std::function<void(AppFixture&)> closers[] = {
+        [](AppFixture& f) { f.child<QToolButton>("exitButton")->click(); },
+        [](AppFixture& f) { f.child<QAction>("exitAction")->trigger(); },
+        [](AppFixture& f) { f.window().close(); },
+    };
+    for (const auto& closeIt : closers) {
+        AppFixture f;
+        f.start();
+        f.child<QAction>("frenchAction")->trigger();
+        const auto file = settings::settingsPath(f.settingsDir.path());
+        closeIt(f);
+        EXPECT_FALSE(f.window().isVisible());
+        EXPECT_EQ(readBytes(file).substr(readBytes(file).size() - 8), "French\r\n");
+        std::filesystem::remove(file);
+        f.window().close(); // a second close request writes nothing
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    std::filesystem::create_directory(settings::settingsPath(f.settingsDir.path()));
+    f.start();
+
+    // The error box came before the window, and the rest of start-up was skipped.
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].title, "Mokran");
+    EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
+    EXPECT_TRUE(f.window().isVisible());
+    EXPECT_EQ(f.child<QToolButton>("createButton")->text(), "Créer les répertoires"); // the layout's own
+    EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
+    // What was done before the failure stays: the number list is there.
+    EXPECT_EQ(f.child<QComboBox>("lastFNumber")->count(), 255);
+}
+
+TEST(AboutBox, ShowsTheLanguageInForceEachTime)
+{
+    AppFixture f;
+    f.start();
+    AboutBox about;
+    f.window().setAboutBox(&about);
+
+    const std::pair<const char*, const char*> runs[] = {
+        {"englishAction", "About Quazel Directory Creator"},
+        {"frenchAction", "A propos de Quazel Directory Creator"},
+    };
+    for (const auto& [action, caption] : runs) {
+        f.child<QAction>(action)->trigger();
+        QTimer::singleShot(0, &about, [&about] {
+            pressKey(&about, Qt::Key_Escape); // no cancel button: Escape does nothing
+            EXPECT_TRUE(about.isVisible());
+            pressKey(about.focusWidget(), Qt::Key_Return);
+        });
+        f.child<QAction>("aboutAction")->trigger();
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(caption));
+        EXPECT_EQ(about.findChild<QLabel*>("productLine")->text(), "Quazel Directory Creator");
+        EXPECT_EQ(about.findChild<QLabel*>("versionLine")->text(), "Version 1.03");
+        EXPECT_FALSE(about.findChild<QLabel*>("addressLine")->text().isEmpty());
+    }
+}
+
+TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
+{
+    AboutBox about;
+    QTimer::singleShot(0, &about, [&about] { pressKey(about.focusWidget(), Qt::Key_Space); });
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+    const QPoint placed = about.pos();
+    QTimer::singleShot(0, &about, [&about] { about.close(); });
+    EXPECT_EQ(about.exec(), QDialog::Rejected);
+    EXPECT_EQ(about.pos(), placed); // shown again where it was
+}
+
+TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
+{
+    ASSERT_EQ(list()->count(), 3);
+    EXPECT_EQ(list()->item(0)->text(), "c: [system]");
+    EXPECT_EQ(list()->item(1)->text(), "f: [music]");
+    EXPECT_EQ(list()->item(2)->text(), "x: \\\\nas\\share");
+    EXPECT_FALSE(list()->item(0)->icon().isNull());
+    EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].mountPoint.string()));
+    // Each entry keeps its drive's letter, which is its caption's first character.
+    const QString letters = QStringLiteral("cfx");
+    for (int row = 0; row < list()->count(); ++row) {
+        EXPECT_EQ(list()->item(row)->data(Qt::UserRole).toChar(), letters.at(row));
+        EXPECT_EQ(list()->item(row)->text().at(0), letters.at(row));
+    }
+    EXPECT_EQ(list()->focusPolicy(), Qt::ClickFocus); // Tab skips it
+    EXPECT_EQ(list()->selectedItems().size(), 0);
+}
+
+TEST_F(DriveSelection, SelectingDeselectingAndClickingTheTree)
+{
+    f.clickDrive(1);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.window().statusText(), "f: [music]");
+    EXPECT_EQ(f.folderTree(), QStringList{"Albums"});
+
+    f.clickDrive(0);
+    EXPECT_EQ(f.window().selectedDrive(), 0);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+
+    // Clicking the selected drive again changes nothing.
+    f.clickDrive(0);
+    EXPECT_EQ(f.window().selectedDrive(), 0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+
+    // A click on empty space in the list lets the drive go; the status stays.
+    click(list()->viewport(), QPoint(600, 120), Qt::LeftButton);
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+    EXPECT_TRUE(f.folderTree().isEmpty());
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+
+    // A right click in the tree is no click; a left one anywhere in it is.
+    f.clickDrive(1);
+    auto* tree = f.child<QTreeView>("folderTree");
+    click(tree->viewport(), QPoint(100, 10), Qt::RightButton);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    click(tree->viewport(), QPoint(300, 200), Qt::LeftButton);
+    EXPECT_EQ(f.window().selectedDrive(), -1);
+    EXPECT_TRUE(f.folderTree().isEmpty());
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+}
+
+TEST_F(DriveSelection, ArrowKeysMoveTheSelection)
+{
+    f.clickDrive(0);
+    pressKey(list(), Qt::Key_Right);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.window().statusText(), "f: [music]");
+    EXPECT_EQ(f.folderTree(), QStringList{"Albums"});
+}
+
+TEST_F(DriveSelection, TheTreeShowsWhatWasReadLast)
+{
+    // c: is the drive of the working folder: it was read when the window got the focus.
+    std::filesystem::create_directory(f.drives[0].mountPoint / "Later");
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+    click(list()->viewport(), QPoint(600, 120), Qt::LeftButton);
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+
+    // Another drive, then this one again: read anew.
+    f.clickDrive(1);
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), (QStringList{"Later", "Windows"}));
+}
+
+TEST_F(DriveSelection, OnlyTheFirstActivationReadsTheListing)
+{
+    // Focus goes to another window and comes back: nothing is read again.
+    std::filesystem::create_directory(f.drives[0].mountPoint / "Later");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitForActive(&other));
+    f.window().activateWindow();
+    ASSERT_TRUE(waitForActive(&f.window()));
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+}
+
+// The real confirmation box, answered from the keyboard.
+TEST(Dialogs, ConfirmationKeys)
+{
+    const std::pair<Qt::Key, bool> cases[] = {
+        {Qt::Key_Return, true},
+        {Qt::Key_O, true},
+        {Qt::Key_Escape, false},
+        {Qt::Key_N, false},
+    };
+    for (const auto& [key, yes] : cases) {
+        const app::Dialogs dialogs;
+        QTimer::singleShot(0, qApp, [key = key] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            pressKey(box->focusWidget() ? box->focusWidget() : box, key);
+        });
+        EXPECT_EQ(dialogs.confirm(nullptr, QStringLiteral("?")), yes) << key;
+    }
+}
+
+TEST(Dialogs, TheCloseBoxIsNotYes)
+{
+    const app::Dialogs dialogs;
+    QTimer::singleShot(0, qApp, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(dialogs.confirm(nullptr, QStringLiteral("?")));
+}
