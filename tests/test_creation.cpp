@@ -1,6 +1,7 @@
 #include "create/CreationRun.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempFs.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <sys/xattr.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -111,7 +113,7 @@ TEST(FolderMaker, HiddenAndSystemFoldersOnNtfsArePassedOver)
 {
     LoopMount mount("ntfs", 16);
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const fs::path song = mount.mountPoint() / "SONG";
     fs::create_directory(song);
     const std::uint32_t hiddenSystem = 0x16; // hidden | system | directory
@@ -124,87 +126,98 @@ TEST(FolderMaker, HiddenAndSystemFoldersOnNtfsArePassedOver)
 // Real faults: each stops the run at the first folder that cannot be made,
 // keeps what was made before it, tries nothing after it, and leaves a state
 // that the next run picks up from.
-TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMade)
+struct Fault {
+    const char* name;
+    std::function<bool(LoopMount&)> arrange; // false: cannot be arranged here
+    std::vector<std::string> names;
+    std::vector<std::string> madeBefore;
+    std::string error;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out)
 {
-    struct Fault {
-        const char* name;
-        std::function<bool(LoopMount&, std::string& why)> arrange; // false: cannot be arranged here
-        std::vector<std::string> names;
-        std::vector<std::string> madeBefore;
-        std::string error;
-    };
-    const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
-    const auto fSeries = create::fSeriesNames();
-    const std::vector<std::string> f10(fSeries.begin(), fSeries.begin() + 10);
-    // clang-format off
-    const Fault faults[] = {
-        {"a file named SONG in the root",
-         [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "SONG")); },
-         firstSet, {}, "Impossible to create c:\\SONG"},
-        {"a file in the middle of the F-series",
-         [](LoopMount& m, std::string&) { return bool(std::ofstream(m.mountPoint() / "F003")); },
-         f10, {"F001", "F002"}, "Impossible to create c:\\F003"},
-        {"the filesystem mounted read-only",
-         [](LoopMount& m, std::string&) { return m.remountReadOnly(); },
-         firstSet, {}, "Impossible to create c:\\SONG"},
-        {"no inodes left in the middle of the F-series (5 free)",
-         [](LoopMount&, std::string&) { return true; },
-         f10, {"F001", "F002", "F003", "F004", "F005"}, "Impossible to create c:\\F006"},
-        // The mount-point folder stays behind, on the parent filesystem:
-        // nothing may be made in it.
-        {"the drive unmounted after it was chosen",
-         [](LoopMount& m, std::string&) { m.unmount(); return !m.ok(); },
-         firstSet, {}, "Erreur E/S 15"},
-        {"the drive unmounted lazily after it was chosen",
-         [](LoopMount& m, std::string&) { m.unmount(true); return !m.ok(); },
-         firstSet, {}, "Erreur E/S 15"},
-    };
-    // clang-format on
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        LoopMount mount("ext4", 8, "-m 0 -N 16");
-        if (!mount.ok())
-            GTEST_SKIP() << mount.error();
-        // The drive as the table read it, before the fault.
-        const platform::Drive drive = driveOn('c', DriveKind::Fixed, mount.mountPoint());
-        std::string why;
-        ASSERT_TRUE(fault.arrange(mount, why)) << why;
-        const auto before = namesIn(mount.mountPoint());
-
-        const Outcome outcome = runOn(drive, fault.names);
-        EXPECT_EQ(outcome.error, fault.error);
-        std::vector<std::string> expectedStatuses;
-        for (const auto& name : fault.madeBefore)
-            expectedStatuses.push_back("Creation of directory c:\\" + name);
-        EXPECT_EQ(outcome.statuses, expectedStatuses);
-
-        auto expected = before;
-        expected.insert(fault.madeBefore.begin(), fault.madeBefore.end());
-        EXPECT_EQ(namesIn(mount.mountPoint()), expected); // nothing else made, nothing changed
-
-        // The next run passes over what the failed one made and fails at the same place.
-        const Outcome again = runOn(drive, fault.names);
-        EXPECT_TRUE(again.statuses.empty());
-        EXPECT_EQ(again.error, outcome.error);
-    }
+    *out << fault.name;
 }
 
-TEST(FolderMaker, WhatAnotherProgramDoesMeanwhileCountsAtEachFoldersTurn)
+class FolderMakerStops : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FolderMakerStops, AtTheFirstFolderThatCannotBeMade)
+{
+    const Fault& fault = GetParam();
+    LoopMount mount("ext4", 8, "-m 0 -N 16");
+    if (!mount.ok())
+        MOKRAN_FIXTURE_MISSING(mount.error());
+    // The drive as the table read it, before the fault.
+    const platform::Drive drive = driveOn('c', DriveKind::Fixed, mount.mountPoint());
+    ASSERT_TRUE(fault.arrange(mount));
+    const auto before = namesIn(mount.mountPoint());
+
+    const Outcome outcome = runOn(drive, fault.names);
+    EXPECT_EQ(outcome.error, fault.error);
+    std::vector<std::string> expectedStatuses;
+    for (const auto& name : fault.madeBefore)
+        expectedStatuses.push_back("Creation of directory c:\\" + name);
+    EXPECT_EQ(outcome.statuses, expectedStatuses);
+
+    auto expected = before;
+    expected.insert(fault.madeBefore.begin(), fault.madeBefore.end());
+    EXPECT_EQ(namesIn(mount.mountPoint()), expected); // nothing else made, nothing changed
+
+    // The next run passes over what the failed one made and fails at the same place.
+    const Outcome again = runOn(drive, fault.names);
+    EXPECT_TRUE(again.statuses.empty());
+    EXPECT_EQ(again.error, outcome.error);
+}
+
+namespace {
+
+const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
+
+std::vector<std::string> fSeriesUpTo(std::size_t last)
+{
+    const auto names = create::fSeriesNames();
+    return {names.begin(), names.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+} // namespace
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Faults, FolderMakerStops, ::testing::Values(
+    Fault{"AFileNamedSongInTheRoot",
+          [](LoopMount& m) { return bool(std::ofstream(m.mountPoint() / "SONG")); },
+          firstSet, {}, "Impossible to create c:\\SONG"},
+    Fault{"AFileInTheMiddleOfTheFSeries",
+          [](LoopMount& m) { return bool(std::ofstream(m.mountPoint() / "F003")); },
+          fSeriesUpTo(10), {"F001", "F002"}, "Impossible to create c:\\F003"},
+    Fault{"TheFilesystemMountedReadOnly",
+          [](LoopMount& m) { return m.remountReadOnly(); },
+          firstSet, {}, "Impossible to create c:\\SONG"},
+    Fault{"NoInodesLeftInTheMiddleOfTheFSeries", // 5 free
+          [](LoopMount&) { return true; },
+          fSeriesUpTo(10), {"F001", "F002", "F003", "F004", "F005"}, "Impossible to create c:\\F006"},
+    // The mount-point folder stays behind, on the parent filesystem: nothing
+    // may be made in it.
+    Fault{"TheDriveUnmountedAfterItWasChosen",
+          [](LoopMount& m) { m.unmount(); return !m.ok(); },
+          firstSet, {}, "Erreur E/S 15"},
+    Fault{"TheDriveUnmountedLazilyAfterItWasChosen",
+          [](LoopMount& m) { m.unmount(true); return !m.ok(); },
+          firstSet, {}, "Erreur E/S 15"}),
+    [](const ::testing::TestParamInfo<Fault>& test) { return std::string(test.param.name); });
+// clang-format on
+
+// A root that a run already went through: folders removed since are made
+// again, not taken as there.
+TEST(FolderMaker, AFolderRemovedAfterAnEarlierRunIsMadeAgain)
 {
     TempDir root;
     platform::FolderRoot folders(root.path());
     platform::Progress progress;
     fs::create_directory(root.path() / "D1");
-    std::ofstream(root.path() / "D2") << "a file made meanwhile";
-    const create::RunResult result = create::makeFolders(folders, {"SONG", "D1", "D2", "D3"}, progress);
-    EXPECT_EQ(result.made, std::vector<std::string>{"SONG"});
-    EXPECT_EQ(result.failed, "D2");
-    EXPECT_EQ(result.failure, platform::IoCode::AlreadyExists);
-    EXPECT_EQ(progress.steps(), 3u) << "one step per folder looked at";
-    EXPECT_TRUE(fs::is_regular_file(root.path() / "D2"));
-    EXPECT_FALSE(fs::exists(root.path() / "D3"));
+    std::ofstream(root.path() / "D2") << "a file";
+    const create::RunResult first = create::makeFolders(folders, {"SONG", "D1", "D2", "D3"}, progress);
+    ASSERT_EQ(first.failed, "D2");
 
-    // A folder removed after an earlier run is made again, not taken as there.
     fs::remove(root.path() / "SONG");
     fs::remove(root.path() / "D2");
     const create::RunResult again = create::makeFolders(folders, {"SONG", "D1", "D2", "D3"}, progress);

@@ -1,9 +1,12 @@
 #include "drives/DriveList.h"
 #include "drives/DriveTable.h"
 #include "platform/Drives.h"
+#include "platform/Folders.h"
+#include "platform/IoError.h"
 #include "platform/linux/MountTable.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
 
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -388,12 +392,12 @@ TEST_P(RealDriveLabel, LabelledImageIsFixedDrive)
     const LabelCase& c = GetParam();
     testsupport::LoopMount mount(c.fsType, c.sizeMiB, c.mkfsArgs);
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
 
     const auto drives = platform::systemDrives();
     const Drive* drive = driveAt(drives, mount.mountPoint());
     if (drive == nullptr && drives.size() == 24)
-        GTEST_SKIP() << "this machine has more mounts than letters";
+        MOKRAN_FIXTURE_MISSING("this machine has more mounts than letters");
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->kind, DriveKind::Fixed);
     EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [" + c.label + "]");
@@ -461,7 +465,7 @@ TEST(RealDrive, StoppedNtfsDaemonAtStartUp)
 {
     testsupport::LoopMount mount("ntfs", 16, "-L NtfsVol");
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const auto stopped = stopDaemonOf(mount);
     ASSERT_TRUE(stopped->ok()) << "no daemon found for " << mount.mountPoint();
 
@@ -491,7 +495,7 @@ TEST_P(RealNtfsLabel, ReadFromTheDeviceWithoutUdev)
 {
     testsupport::LoopMount mount("ntfs", 16, "-L NtfsVol");
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     std::unique_ptr<testsupport::StoppedProcess> stopped;
     if (GetParam()) {
         stopped = stopDaemonOf(mount);
@@ -540,7 +544,7 @@ TEST_P(RealDeviceLabel, ReadWhenTheIoctlFails)
     const DeviceLabelCase& c = GetParam();
     testsupport::LoopMount mount(c.fsType, c.sizeMiB, c.mkfsArgs);
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const MountLine line = mountLineOf(mount.mountPoint());
     ASSERT_EQ(line.fsType, c.fsType);
     const std::string mountPoint = mount.mountPoint().string();
@@ -591,10 +595,10 @@ protected:
     void SetUp() override
     {
         if (!ntfs_.ok())
-            GTEST_SKIP() << ntfs_.error();
+            MOKRAN_FIXTURE_MISSING(ntfs_.error());
         inner_.emplace("ext4", 16, "-L Inner", "", ntfs_.mountPoint() / "inner");
         if (!inner_->ok())
-            GTEST_SKIP() << inner_->error();
+            MOKRAN_FIXTURE_MISSING(inner_->error());
         memory_ = ntfs_.mountPoint() / "memory";
         fs::create_directory(memory_);
         ASSERT_EQ(testsupport::run("mount -t tmpfs tmpfs " + testsupport::shellQuoted(memory_)), 0);
@@ -652,7 +656,7 @@ TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
 {
     testsupport::LoopMount music("ext4", 16, "-L Music");
     if (!music.ok())
-        GTEST_SKIP() << music.error();
+        MOKRAN_FIXTURE_MISSING(music.error());
     const MountLine musicLine = mountLineOf(music.mountPoint());
     const MountLine memoryLine = mountLineOf(memory_);
     const MountLine ntfsLine = mountLineOf(ntfs_.mountPoint());
@@ -681,7 +685,7 @@ TEST(RealDrive, LabelFromUdevLinksWhenTheFilesystemHasNoLabelIoctl)
 {
     testsupport::LoopMount mount("ntfs", 16, "-L Windows");
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const std::string device = sourceOf(mount.mountPoint());
     ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
     // Laid out as udev does: links named by label, unsafe bytes as \xHH.
@@ -700,7 +704,7 @@ TEST(RealDrive, BindMountsOfFilesAndFolders)
 {
     testsupport::LoopMount mount("ext4", 16, "-L Music");
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     testsupport::TempDir other;
     fs::create_directory(mount.mountPoint() / "sub");
     std::ofstream(mount.mountPoint() / "track.txt") << "la";
@@ -745,36 +749,163 @@ std::string expectedConnection(const testsupport::SshfsMount& share)
 
 // A network drive is taken from the mount table alone: listed with its
 // server and share whether its server answers, is gone or hangs.
-TEST(RealDrive, SshfsShareIsANetworkDriveWhateverItsServerDoes)
-{
-    struct Case {
-        const char* what;
-        void (*fault)(testsupport::SshfsMount& share);
-        int statfsError; // what a look at the mount gives now
-    };
-    const Case cases[] = {
-        {"server answering", [](testsupport::SshfsMount&) {}, 0},
-        {"server gone", [](testsupport::SshfsMount& share) { share.kill(); }, ENOTCONN},
-        // Any look at the mount would now block until the fixture ends.
-        {"server hung", [](testsupport::SshfsMount& share) { share.freeze(); }, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::SshfsMount share;
-        if (!share.ok())
-            GTEST_SKIP() << share.error();
-        c.fault(share);
-        if (c.statfsError >= 0) {
-            struct statfs info {};
-            const int result = ::statfs(share.mountPoint().c_str(), &info);
-            EXPECT_EQ(result == 0 ? 0 : errno, c.statfsError);
-        }
+struct ServerCase {
+    const char* name;
+    void (*fault)(testsupport::SshfsMount& share);
+    int statfsError; // what a look at the mount gives now; -1: it would block
+};
 
-        const auto drives = systemDrivesOrFail();
-        const Drive* drive = driveAt(drives, share.mountPoint());
-        ASSERT_NE(drive, nullptr);
-        EXPECT_EQ(drive->kind, DriveKind::Remote);
-        EXPECT_EQ(drives::driveCaption(*drive).toStdString(),
-                  std::string(1, drive->letter) + ": " + expectedConnection(share));
-    }
+void PrintTo(const ServerCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class SshfsShare : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(SshfsShare, IsANetworkDriveWhateverItsServerDoes)
+{
+    const ServerCase& c = GetParam();
+    testsupport::SshfsMount share;
+    if (!share.ok())
+        MOKRAN_FIXTURE_MISSING(share.error());
+    c.fault(share);
+    if (c.statfsError >= 0) {
+        struct statfs info {};
+        const int result = ::statfs(share.mountPoint().c_str(), &info);
+        EXPECT_EQ(result == 0 ? 0 : errno, c.statfsError);
+    }
+
+    const auto drives = systemDrivesOrFail();
+    const Drive* drive = driveAt(drives, share.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->kind, DriveKind::Remote);
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(),
+              std::string(1, drive->letter) + ": " + expectedConnection(share));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealDrive, SshfsShare,
+    ::testing::Values(ServerCase{"ServerAnswering", [](testsupport::SshfsMount&) {}, 0},
+                      ServerCase{"ServerGone", [](testsupport::SshfsMount& share) { share.kill(); }, ENOTCONN},
+                      ServerCase{"ServerHung", [](testsupport::SshfsMount& share) { share.freeze(); }, -1}),
+    [](const ::testing::TestParamInfo<ServerCase>& test) { return std::string(test.param.name); });
+
+namespace {
+
+// The disk image behind a loop device ("/dev/loop3"), as the kernel tells it.
+fs::path backingFileOf(const std::string& loopDevice)
+{
+    std::ifstream file("/sys/block/" + fs::path(loopDevice).filename().string() + "/loop/backing_file");
+    std::string path;
+    std::getline(file, path);
+    return path;
+}
+
+} // namespace
+
+// A volume mounted over another on the same folder hides it: the one on top
+// is the drive, with its own source and identity, and its root opens.
+TEST(RealDrive, OfTwoVolumesStackedOnOneFolderTheTopOneIsTheDrive)
+{
+    testsupport::LoopMount lower("ext4", 16, "-L Lower");
+    if (!lower.ok())
+        MOKRAN_FIXTURE_MISSING(lower.error());
+    testsupport::LoopMount upper("ext4", 16, "-L Upper", "", lower.mountPoint());
+    if (!upper.ok())
+        MOKRAN_FIXTURE_MISSING(upper.error());
+
+    const auto drives = platform::systemDrives();
+    const Drive* drive = driveAt(drives, lower.mountPoint());
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drives::driveCaption(*drive).toStdString(), std::string(1, drive->letter) + ": [upper]");
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(backingFileOf(drive->identity.source), upper.image(), ec)) << drive->identity.source;
+    EXPECT_NO_THROW(platform::openDriveRoot(*drive));
+}
+
+// ---- Calls on a drive ---------------------------------------------------------
+
+// A slow but live call (a long run on a slow share) is not cut short: the
+// limit counts from its last step, not from its start.
+TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
+{
+    const testsupport::BindMount root;
+    const drives::DriveTable table({testsupport::driveOn('x', DriveKind::Remote, root.path())});
+    const platform::Waiting waiting{std::chrono::milliseconds(600), {}};
+    const auto stepEvery150ms = [](platform::Progress& progress) {
+        for (int step = 0; step < 10; ++step) { // 1.5 s in all
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            progress.step();
+        }
+        return 42;
+    };
+    EXPECT_EQ(table.call(table.drives().front(), stepEvery150ms, waiting), 42);
+}
+
+struct CallCase {
+    const char* name;
+    // Mounts the drive's volume; sets its mount point, or why it could not.
+    std::function<std::shared_ptr<void>(fs::path& mountPoint, std::string& error)> mount;
+};
+
+void PrintTo(const CallCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Every drive's calls are given up on after the time limit, a local disk's
+// too: a call that does not answer in time ends with 121.
+class DriveCallLimit : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
+{
+    const CallCase& c = GetParam();
+    fs::path mountPoint;
+    std::string error;
+    const std::shared_ptr<void> volume = c.mount(mountPoint, error);
+    if (volume == nullptr)
+        MOKRAN_FIXTURE_MISSING(error);
+    const auto drives = platform::systemDrives();
+    const Drive* drive = driveAt(drives, mountPoint);
+    ASSERT_NE(drive, nullptr);
+    const drives::DriveTable table({*drive});
+
+    const platform::Waiting waiting{std::chrono::milliseconds(300), {}};
+    const auto noAnswerInTime = [](platform::Progress&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        return 0;
+    };
+    int code = 0;
+    try {
+        table.call(table.drives().front(), noAnswerInTime, waiting);
+    } catch (const platform::IoError& e) {
+        code = platform::toInt(e.code());
+    }
+    EXPECT_EQ(code, 121);
+}
+
+namespace {
+
+template <class Mount>
+std::shared_ptr<void> mounted(std::shared_ptr<Mount> mount, fs::path& mountPoint, std::string& error)
+{
+    if (!mount->ok()) {
+        error = mount->error();
+        return nullptr;
+    }
+    mountPoint = mount->mountPoint();
+    return mount;
+}
+
+} // namespace
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Drives, DriveCallLimit, ::testing::Values(
+    CallCase{"Ext4OnADevice", [](fs::path& m, std::string& e) {
+                 return mounted(std::make_shared<testsupport::LoopMount>("ext4", 16), m, e); }},
+    CallCase{"NtfsRunByADaemon", [](fs::path& m, std::string& e) {
+                 return mounted(std::make_shared<testsupport::LoopMount>("ntfs", 16), m, e); }},
+    CallCase{"NetworkShare", [](fs::path& m, std::string& e) {
+                 return mounted(std::make_shared<testsupport::SshfsMount>(), m, e); }}),
+    [](const ::testing::TestParamInfo<CallCase>& test) { return std::string(test.param.name); });
+// clang-format on

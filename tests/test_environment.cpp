@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -115,4 +116,11 @@ TEST(SettingsPlace, AnExistingConfigFolderIsLeftAsItIs)
     EXPECT_EQ(app::userConfigFolder("mokran"), home.path() / "cfg/mokran");
     EXPECT_EQ(modeOf(home.path() / "cfg"), 0755u);
     EXPECT_EQ(modeOf(home.path() / "cfg/mokran"), 0750u);
+}
+
+// The program waits 8 seconds on a drive that does not answer before it gives
+// up on it (the tests of the windows set shorter limits of their own).
+TEST(ProgramEnvironment, ADriveIsGivenEightSecondsToAnswer)
+{
+    EXPECT_EQ(app::systemEnvironment().driveTimeLimit, std::chrono::seconds(8));
 }

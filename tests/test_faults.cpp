@@ -6,6 +6,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
@@ -76,7 +77,7 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
 {
     SshfsMount share;
     if (!share.ok())
-        GTEST_SKIP() << share.error();
+        MOKRAN_FIXTURE_MISSING(share.error());
     fs::create_directory(share.exported() / "Projects");
     AppFixture f;
     f.driveTimeLimit = std::chrono::milliseconds(1500);
@@ -137,7 +138,7 @@ TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
 {
     SshfsMount share;
     if (!share.ok())
-        GTEST_SKIP() << share.error();
+        MOKRAN_FIXTURE_MISSING(share.error());
     AppFixture f;
     f.driveTimeLimit = std::chrono::milliseconds(1500);
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
@@ -167,7 +168,7 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
 {
     SshfsMount share;
     if (!share.ok())
-        GTEST_SKIP() << share.error();
+        MOKRAN_FIXTURE_MISSING(share.error());
     AppFixture f;
     f.driveTimeLimit = std::chrono::milliseconds(1500);
     f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint()); // the working folder's
@@ -198,85 +199,151 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French)) << "the settings were not written at close";
 }
 
-// A share whose server is gone answers at once, with its own code.
+// A share whose server is gone answers at once, with its own code: on
+// selection, where the drive stays selected with an empty tree, and in a run.
 TEST(DeadDrive, AShareWhoseServerIsGone)
 {
     SshfsMount share;
     if (!share.ok())
-        GTEST_SKIP() << share.error();
+        MOKRAN_FIXTURE_MISSING(share.error());
+    fs::create_directory(share.exported() / "Projects");
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
     f.start();
+    f.clickDrive(1);
+    EXPECT_EQ(f.folderTree(), QStringList{"Projects"});
+    f.clickDrive(0);
+
     share.kill();
     f.clickDrive(1);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_TRUE(f.folderTree().isEmpty());
     clickCreate(f);
     ASSERT_EQ(f.boxes.shown.size(), 3u);
     EXPECT_EQ(f.boxes.shown[2].text, "Impossible to create x:\\SONG.");
 }
 
-// A drive that is not there any more, though its mount-point folder is:
-// selecting it and running the creation on it fail with the code of a drive
-// that cannot be found, and nothing is made anywhere.
-TEST(GoneDrive, UnmountedOrReplacedDrivesAreNeverWrittenThrough)
+// A drive that is not there any more, though its mount-point folder is, or
+// another volume or a link in its place.
+struct GoneCase {
+    const char* name;
+    std::function<bool(LoopMount& volume, const fs::path& elsewhere)> fault;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out)
 {
-    struct Case {
-        const char* what;
-        std::function<bool(LoopMount& volume, const fs::path& elsewhere)> fault;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"unmounted, its folder left behind", [](LoopMount& v, const fs::path&) { v.unmount(); return !v.ok(); }},
-        {"unmounted lazily", [](LoopMount& v, const fs::path&) { v.unmount(true); return !v.ok(); }},
-        {"a link put in place of its mount point",
-         [](LoopMount& v, const fs::path& elsewhere) {
-             v.unmount();
-             fs::remove(v.mountPoint());
-             fs::create_directory_symlink(elsewhere, v.mountPoint());
-             return fs::is_symlink(v.mountPoint());
-         }},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoopMount volume("ext4", 8);
-        if (!volume.ok())
-            GTEST_SKIP() << volume.error();
-        TempDir elsewhere;
-        AppFixture f;
-        f.addDrive('c', DriveKind::Fixed, "c: [system]");
-        f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
-        fs::create_directory(f.drives[0].mountPoint / "Windows");
-        f.start();
-        ASSERT_TRUE(c.fault(volume, elsewhere.path()));
-        const std::set<std::string> left = namesIn(volume.mountPoint());
-
-        f.clickDrive(1);
-        ASSERT_EQ(f.boxes.shown.size(), 1u);
-        EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 15.");
-        EXPECT_TRUE(f.folderTree().isEmpty());
-        clickCreate(f);
-        ASSERT_EQ(f.boxes.shown.size(), 3u);
-        EXPECT_EQ(f.boxes.shown[2].text, "Erreur E/S 15.");
-        EXPECT_EQ(namesIn(volume.mountPoint()), left);
-        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
-
-        // The window works on.
-        f.clickDrive(0);
-        EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
-        if (fs::is_symlink(volume.mountPoint()))
-            fs::remove(volume.mountPoint());
-    }
+    *out << c.name;
 }
 
+// clang-format off
+const GoneCase goneCases[] = {
+    {"UnmountedItsFolderLeftBehind", [](LoopMount& v, const fs::path&) { v.unmount(); return !v.ok(); }},
+    {"UnmountedLazily", [](LoopMount& v, const fs::path&) { v.unmount(true); return !v.ok(); }},
+    {"AnotherVolumeMountedThere",
+     [](LoopMount& v, const fs::path& elsewhere) {
+         v.unmount();
+         return run("mount --bind " + shellQuoted(elsewhere) + " " + shellQuoted(v.mountPoint())) == 0;
+     }},
+    {"ALinkPutInPlaceOfItsMountPoint",
+     [](LoopMount& v, const fs::path& elsewhere) {
+         v.unmount();
+         fs::remove(v.mountPoint());
+         fs::create_directory_symlink(elsewhere, v.mountPoint());
+         return fs::is_symlink(v.mountPoint());
+     }},
+};
+// clang-format on
+
+// Undoes what a fault mounted or linked at a mount point.
+struct TidyMountPoint {
+    fs::path mountPoint;
+    ~TidyMountPoint()
+    {
+        if (fs::is_symlink(mountPoint))
+            fs::remove(mountPoint);
+        else
+            run("umount " + shellQuoted(mountPoint));
+    }
+};
+
+// Selecting it and running the creation on it fail with the code of a drive
+// that cannot be found, and nothing is made anywhere.
+class DriveGoneSinceStartUp : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(DriveGoneSinceStartUp, IsNeverWrittenThrough)
+{
+    const GoneCase& c = GetParam();
+    LoopMount volume("ext4", 8);
+    if (!volume.ok())
+        MOKRAN_FIXTURE_MISSING(volume.error());
+    TempDir elsewhere;
+    const TidyMountPoint tidy{volume.mountPoint()};
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
+    fs::create_directory(f.drives[0].mountPoint / "Windows");
+    f.start();
+    ASSERT_TRUE(c.fault(volume, elsewhere.path()));
+    const std::set<std::string> left = namesIn(volume.mountPoint());
+
+    f.clickDrive(1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 15.");
+    EXPECT_TRUE(f.folderTree().isEmpty());
+    clickCreate(f);
+    ASSERT_EQ(f.boxes.shown.size(), 3u);
+    EXPECT_EQ(f.boxes.shown[2].text, "Erreur E/S 15.");
+    EXPECT_EQ(namesIn(volume.mountPoint()), left);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+    // The window works on.
+    f.clickDrive(0);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+}
+
+// Gone after the drive table was read at start-up, before the window first
+// got the focus: the first reading of the working folder's drive says so.
+TEST_P(DriveGoneSinceStartUp, IsReportedAtTheFirstFocus)
+{
+    const GoneCase& c = GetParam();
+    LoopMount volume("ext4", 8);
+    if (!volume.ok())
+        MOKRAN_FIXTURE_MISSING(volume.error());
+    TempDir elsewhere;
+    const TidyMountPoint tidy{volume.mountPoint()};
+    AppFixture f;
+    f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint()); // the working folder's
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    fs::create_directory(f.drives[1].mountPoint / "Windows");
+    bool faulted = false;
+    f.readDrives = [&] {
+        const std::vector<platform::Drive> table = f.drives;
+        faulted = c.fault(volume, elsewhere.path());
+        return table;
+    };
+    f.start();
+    ASSERT_TRUE(faulted);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 15.");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+    // The window works on.
+    f.clickDrive(1);
+    EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DriveGoneSinceStartUp, ::testing::ValuesIn(goneCases),
+                         [](const ::testing::TestParamInfo<GoneCase>& test) { return std::string(test.param.name); });
+
 // The same disk mounted again at the same place is the same drive.
-TEST(GoneDrive, TheSameDiskMountedAgainWorks)
+TEST(RemountedDrive, TheSameDiskMountedAgainWorks)
 {
     LoopMount volume("ext4", 8);
     if (!volume.ok())
-        GTEST_SKIP() << volume.error();
+        MOKRAN_FIXTURE_MISSING(volume.error());
     AppFixture f;
     f.addDrive('d', DriveKind::Fixed, "d: [data]", volume.mountPoint());
     f.start();
@@ -298,12 +365,12 @@ TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
 {
     LoopMount volume("ext4", 16);
     if (!volume.ok())
-        GTEST_SKIP() << volume.error();
+        MOKRAN_FIXTURE_MISSING(volume.error());
     // F050 is the mount point of a volume whose driver is stopped: the run
     // waits there (looking at what F050 is), and meanwhile the drive goes.
     LoopMount inner("ntfs", 8, "", "", volume.mountPoint() / "F050");
     if (!inner.ok())
-        GTEST_SKIP() << inner.error();
+        MOKRAN_FIXTURE_MISSING(inner.error());
     AppFixture f;
     f.driveTimeLimit = std::chrono::milliseconds(20000);
     f.addDrive('c', DriveKind::Fixed, "c: [system]");

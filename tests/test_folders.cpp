@@ -2,6 +2,7 @@
 #include "drives/FolderListing.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "tests/common/MakeFolderTable.h"
 #include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
@@ -13,11 +14,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ namespace fs = std::filesystem;
 using testsupport::BindMount;
 using testsupport::ioCode;
 using testsupport::LoopMount;
+using testsupport::MakeFolder;
 using testsupport::TempDir;
 
 namespace {
@@ -59,10 +64,10 @@ void makeFile(const fs::path& p)
 }
 
 // The name of the first of names that directory enumeration gives.
-std::string firstEnumerated(const fs::path& dir, std::initializer_list<const char*> names)
+std::string firstEnumerated(const fs::path& dir, const std::vector<std::string>& names)
 {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        for (const char* name : names) {
+        for (const std::string& name : names) {
             if (entry.path().filename() == name)
                 return name;
         }
@@ -193,6 +198,30 @@ TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
     EXPECT_EQ(listing.entries(), (QStringList{"d:\\", data, "Music", "Sounds"}));
 }
 
+// Past 16 names the library's sort is no longer stable by accident: of many
+// names equal but for case, the one enumerated first is still the one kept.
+TEST(FolderListing, OfManyNamesEqualButForCaseTheFirstEnumeratedIsKept)
+{
+    BindMount root;
+    std::vector<std::string> variants;
+    for (unsigned upper = 0; variants.size() < 40; ++upper) {
+        std::string name = "folder";
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if ((upper >> i & 1U) != 0)
+                name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        }
+        variants.push_back(name);
+    }
+    makeFolders(root.path(), variants);
+    makeFolders(root.path(), {"Alpha", "Zulu"});
+    const QString first = QString::fromStdString(firstEnumerated(root.path(), variants));
+
+    const drives::DriveTable table(tableOf({driveAt('d', root.path())}));
+    drives::FolderListing listing(table, 'd');
+    listing.reread(patience);
+    EXPECT_EQ(listing.entries(), (QStringList{"d:\\", "Alpha", first, "Zulu"}));
+}
+
 TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
 {
     BindMount root;
@@ -208,7 +237,7 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
 {
     LoopMount volume("ntfs", 16);
     if (!volume.ok())
-        GTEST_SKIP() << volume.error();
+        MOKRAN_FIXTURE_MISSING(volume.error());
     const fs::path& r = volume.mountPoint();
     makeFolders(r, {"$RECYCLE.BIN", "System Volume Information", "Music", "Secret", "Tools"});
     makeFile(r / "readme.txt");
@@ -321,12 +350,12 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
     makeFolders(good.path(), {"Stay"});
     LoopMount volume("ntfs", 16);
     if (!volume.ok())
-        GTEST_SKIP() << volume.error();
+        MOKRAN_FIXTURE_MISSING(volume.error());
     makeFolders(volume.mountPoint(), {"Music"});
     const platform::Drive ntfs = driveAt('n', volume.mountPoint());
     const pid_t server = ntfsServerOf(volume.mountPoint());
     if (server < 0)
-        GTEST_SKIP() << "the ntfs-3g process of the mount was not found";
+        MOKRAN_FIXTURE_MISSING("the ntfs-3g process of the mount was not found");
     // A FUSE mount whose server died answers ENOTCONN, as a share whose
     // server has gone does.
     ASSERT_EQ(::kill(server, SIGKILL), 0);
@@ -391,12 +420,11 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
 }
 
 // The cases both systems share are in common/test_folder_root.cpp; these
-// are Linux's own codes and links.
+// are Linux's own codes (Windows gives 267 and 3).
 TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
 {
     TempDir scratch;
     makeFile(scratch.path() / "file");
-    EXPECT_NO_THROW(platform::FolderRoot{scratch.path()});
     const std::pair<fs::path, int> cases[] = {
         {scratch.path() / "file", 3},
         {scratch.path() / "missing" / "deeper", 2},
@@ -405,151 +433,156 @@ TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)
         EXPECT_EQ(ioCode([&path = path] { platform::FolderRoot{path}; }), code) << path;
 }
 
-TEST(Folders, MakeFolderThroughLinksAndMissingFolders)
-{
-    using platform::FolderOutcome;
-    TempDir scratch;
-    const fs::path& r = scratch.path();
-    makeFile(r / "Taken");
-    makeFolders(r, {"Here"});
-    fs::create_directory_symlink(r / "Here", r / "LinkToHere");
-    fs::create_symlink(r / "Taken", r / "LinkToFile");
-    fs::create_symlink(r / "nowhere", r / "Dangling");
+namespace {
 
-    struct Case {
-        const char* name;
-        FolderOutcome outcome;
-        int code;
+using testsupport::MakeFolderCase;
+
+std::function<std::shared_ptr<void>(const fs::path&, std::string&)> withLink(const char* name, const char* to)
+{
+    return [name, to](const fs::path& root, std::string&) {
+        fs::create_directory(root / "Here");
+        makeFile(root / "Taken");
+        fs::create_symlink(root / to, root / name);
+        return nullptr;
     };
-    // The root makes before looking until something turns out to be there
-    // (LinkToFile), then looks first: both ways give the same.
-    // clang-format off
-    const Case cases[] = {
-        {"Missing/Deeper", FolderOutcome::Failed, 2},
-        {"Dangling", FolderOutcome::Failed, 183},
-        {"LinkToFile", FolderOutcome::Failed, 183},
-        {"LinkToHere", FolderOutcome::AlreadyFolder, 0},
-        {"Dangling", FolderOutcome::Failed, 183},
-    };
-    // clang-format on
-    platform::FolderRoot root(r);
-    for (const Case& c : cases) {
-        const platform::FolderResult result = root.makeFolder(c.name);
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
-        EXPECT_EQ(platform::toInt(result.code), c.code) << c.name;
+}
+
+// A read-only volume in place of the root, holding the folder There.
+std::shared_ptr<void> readOnlyVolume(const fs::path& root, std::string& unmade)
+{
+    auto volume = std::make_shared<LoopMount>("ext4", 8, "", "", root);
+    if (volume->ok()) {
+        makeFolders(root, {"Seen", "There"});
+        if (volume->remountReadOnly())
+            return volume;
+        unmade = "cannot remount a volume read-only";
+    } else {
+        unmade = volume->error();
     }
-    EXPECT_FALSE(fs::exists(r / "Missing")) << "no intermediate folders";
-    EXPECT_FALSE(fs::exists(r / "nowhere")) << "nothing made through a dangling link";
+    return nullptr;
 }
 
-TEST(Folders, MakeFolderOnAReadOnlyVolume)
-{
-    LoopMount volume("ext4", 8);
-    if (!volume.ok())
-        GTEST_SKIP() << volume.error();
-    makeFolders(volume.mountPoint(), {"There"});
-    ASSERT_TRUE(volume.remountReadOnly());
-    platform::FolderRoot root(volume.mountPoint());
-    const platform::FolderResult missing = root.makeFolder("Music");
-    EXPECT_EQ(missing.outcome, platform::FolderOutcome::Failed);
-    EXPECT_EQ(missing.code, platform::IoCode::WriteProtected);
-    EXPECT_EQ(root.makeFolder("There").outcome, platform::FolderOutcome::AlreadyFolder);
-}
+// clang-format off
+const MakeFolderCase linuxCases[] = {
+    {"AMissingFolderInThePath", {}, {}, "Missing/Deeper", platform::FolderOutcome::Failed, 2},
+    {"ADanglingLink", withLink("Dangling", "nowhere"), {}, "Dangling", platform::FolderOutcome::Failed, 183},
+    {"ALinkToAFile", withLink("LinkToFile", "Taken"), {}, "LinkToFile", platform::FolderOutcome::Failed, 183},
+    {"ALinkToAFolder", withLink("LinkToHere", "Here"), {}, "LinkToHere", platform::FolderOutcome::AlreadyFolder, 0},
+    {"AReadOnlyVolume", readOnlyVolume, {}, "Music", platform::FolderOutcome::Failed, 19},
+    {"AFolderOnAReadOnlyVolume", readOnlyVolume, {}, "There", platform::FolderOutcome::AlreadyFolder, 0},
+};
+// clang-format on
 
-// Each folder's outcome is the file system's at that folder's turn: what
-// another program does while a run goes on counts.
-TEST(Folders, EachFolderIsLookedAtInItsTurn)
-{
-    TempDir scratch;
-    const fs::path& r = scratch.path();
-    makeFolders(r, {"SONG", "D1", "D2"});
-    platform::FolderRoot root(r);
+} // namespace
 
-    // Removed by someone else after the run started, before its turn.
-    EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::AlreadyFolder);
-    fs::remove(r / "D1");
-    EXPECT_EQ(root.makeFolder("D1").outcome, platform::FolderOutcome::Made);
-    EXPECT_TRUE(fs::is_directory(r / "D1"));
-    // Made by someone else meanwhile.
-    makeFolders(r, {"D3"});
-    EXPECT_EQ(root.makeFolder("D3").outcome, platform::FolderOutcome::AlreadyFolder);
-    // Replaced by a file meanwhile.
-    fs::remove(r / "D2");
-    makeFile(r / "D2");
-    EXPECT_EQ(root.makeFolder("D2").outcome, platform::FolderOutcome::Failed);
-}
+INSTANTIATE_TEST_SUITE_P(Linux, MakeFolder, ::testing::Combine(::testing::ValuesIn(linuxCases), ::testing::Bool()),
+                         testsupport::makeFolderRowName);
 
 // A drive's root is only used while it is the drive the table read: the
 // table of faults a drive meets after start-up.
-TEST(DriveRoot, OpensOnlyTheDriveTheTableRead)
+struct DriveRootCase {
+    const char* name;
+    // Puts the fault in place; spare is an empty folder to mount on.
+    std::function<bool(LoopMount& volume, LoopMount& other, const fs::path& spare)> fault;
+    int code; // 0: opens
+};
+
+void PrintTo(const DriveRootCase& c, std::ostream* out)
 {
-    struct Case {
-        const char* what;
-        std::function<bool(LoopMount& volume, LoopMount& other)> fault;
-        int code; // 0: opens
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"still mounted", [](LoopMount&, LoopMount&) { return true; }, 0},
-        {"unmounted, folder left", [](LoopMount& v, LoopMount&) { v.unmount(); return !v.ok(); }, 15},
-        {"unmounted lazily", [](LoopMount& v, LoopMount&) { v.unmount(true); return !v.ok(); }, 15},
-        {"mounted again", [](LoopMount& v, LoopMount&) { v.unmount(); return v.mountAgain(); }, 0},
-        {"another volume there",
-         [](LoopMount& v, LoopMount& o) {
-             v.unmount();
-             return testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
-                                     testsupport::shellQuoted(v.mountPoint())) == 0;
-         },
-         15},
-        {"a link in its place",
-         [](LoopMount& v, LoopMount& o) {
-             v.unmount();
-             fs::remove(v.mountPoint());
-             fs::create_directory_symlink(o.mountPoint(), v.mountPoint());
-             return true;
-         },
-         15},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoopMount volume("ext4", 8);
-        LoopMount other("ext4", 8);
-        if (!volume.ok() || !other.ok())
-            GTEST_SKIP() << volume.error() << other.error();
-        makeFolders(volume.mountPoint(), {"OnTheDrive"});
-        const platform::Drive drive = driveAt('d', volume.mountPoint());
-        ASSERT_FALSE(drive.identity.source.empty());
-        ASSERT_TRUE(c.fault(volume, other));
+    *out << c.name;
+}
 
-        int code = 0;
-        std::vector<std::string> names;
-        try {
-            names = platform::openDriveRoot(drive).visibleSubfolders();
-        } catch (const platform::IoError& e) {
-            code = platform::toInt(e.code());
-        }
-        EXPECT_EQ(code, c.code);
-        if (code == 0) {
-            EXPECT_NE(std::find(names.begin(), names.end(), "OnTheDrive"), names.end());
-        }
+class DriveRoot : public ::testing::TestWithParam<DriveRootCase> {};
 
-        // A run on it makes nothing anywhere.
-        platform::Progress progress;
-        const auto before = fs::exists(volume.mountPoint())
+TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
+{
+    const DriveRootCase& c = GetParam();
+    LoopMount volume("ext4", 8);
+    LoopMount other("ext4", 8);
+    if (!volume.ok() || !other.ok())
+        MOKRAN_FIXTURE_MISSING(volume.error() + other.error());
+    const TempDir spare;
+    // Undoes what the fault mounted or linked, before the volumes go.
+    struct Tidy {
+        fs::path mountPoint, spare;
+        ~Tidy()
+        {
+            testsupport::unbind(spare);
+            testsupport::run("umount " + testsupport::shellQuoted(mountPoint));
+            if (fs::is_symlink(mountPoint))
+                fs::remove(mountPoint);
+        }
+    } tidy{volume.mountPoint(), spare.path()};
+    makeFolders(volume.mountPoint(), {"OnTheDrive"});
+    const platform::Drive drive = driveAt('d', volume.mountPoint());
+    ASSERT_FALSE(drive.identity.source.empty());
+    ASSERT_TRUE(c.fault(volume, other, spare.path()));
+
+    int code = 0;
+    std::vector<std::string> names;
+    try {
+        names = platform::openDriveRoot(drive).visibleSubfolders();
+    } catch (const platform::IoError& e) {
+        code = platform::toInt(e.code());
+    }
+    EXPECT_EQ(code, c.code);
+    if (code == 0) {
+        EXPECT_NE(std::find(names.begin(), names.end(), "OnTheDrive"), names.end());
+    }
+
+    // A run on it makes nothing anywhere.
+    platform::Progress progress;
+    const auto before = fs::exists(volume.mountPoint())
+        ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
+        : 0;
+    EXPECT_EQ(ioCode([&] { create::CreationJob{drive, {"SONG"}}(progress); }), c.code);
+    if (c.code != 0) {
+        EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
+        EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
+        EXPECT_FALSE(fs::exists(spare.path() / "SONG"));
+        const auto after = fs::exists(volume.mountPoint())
             ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
             : 0;
-        EXPECT_EQ(ioCode([&] { create::CreationJob{drive, {"SONG"}}(progress); }), c.code);
-        if (c.code != 0) {
-            EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
-            EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
-            const auto after = fs::exists(volume.mountPoint())
-                ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
-                : 0;
-            EXPECT_EQ(after, before);
-        }
-        testsupport::run("umount " + testsupport::shellQuoted(volume.mountPoint()));
-        if (fs::is_symlink(volume.mountPoint()))
-            fs::remove(volume.mountPoint());
+        EXPECT_EQ(after, before);
     }
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Faults, DriveRoot, ::testing::Values(
+    DriveRootCase{"StillMounted", [](LoopMount&, LoopMount&, const fs::path&) { return true; }, 0},
+    DriveRootCase{"UnmountedFolderLeft",
+                  [](LoopMount& v, LoopMount&, const fs::path&) { v.unmount(); return !v.ok(); }, 15},
+    DriveRootCase{"UnmountedLazily",
+                  [](LoopMount& v, LoopMount&, const fs::path&) { v.unmount(true); return !v.ok(); }, 15},
+    DriveRootCase{"MountedAgain",
+                  [](LoopMount& v, LoopMount&, const fs::path&) { v.unmount(); return v.mountAgain(); }, 0},
+    DriveRootCase{"AnotherVolumeThere",
+                  [](LoopMount& v, LoopMount& o, const fs::path&) {
+                      v.unmount();
+                      return testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
+                                              testsupport::shellQuoted(v.mountPoint())) == 0;
+                  },
+                  15},
+    DriveRootCase{"ALinkToAnotherVolumeInItsPlace",
+                  [](LoopMount& v, LoopMount& o, const fs::path&) {
+                      v.unmount();
+                      fs::remove(v.mountPoint());
+                      fs::create_directory_symlink(o.mountPoint(), v.mountPoint());
+                      return true;
+                  },
+                  15},
+    // The same volume, but not at the drive's mount point: the check of the
+    // volume alone would take it.
+    DriveRootCase{"ALinkToTheSameVolumeMountedElsewhere",
+                  [](LoopMount& v, LoopMount&, const fs::path& spare) {
+                      if (testsupport::run("mount --bind " + testsupport::shellQuoted(v.mountPoint()) + " " +
+                                           testsupport::shellQuoted(spare)) != 0)
+                          return false;
+                      v.unmount();
+                      fs::remove(v.mountPoint());
+                      fs::create_directory_symlink(spare, v.mountPoint());
+                      return true;
+                  },
+                  15}),
+    [](const ::testing::TestParamInfo<DriveRootCase>& test) { return std::string(test.param.name); });
+// clang-format on

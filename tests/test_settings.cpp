@@ -67,6 +67,22 @@ TEST(SettingsFiles, ReplacingKeepsLinksAndPermissions)
     }
 }
 
+TEST(SettingsFiles, ReplacingKeepsPermissionsTheUmaskWouldDrop)
+{
+    struct RestoreUmask {
+        mode_t saved = ::umask(022);
+        ~RestoreUmask() { ::umask(saved); }
+    } umask022;
+    TempDir dir;
+    const auto file = settings::settingsPath(dir.path());
+    writeBytes(file, settings::settingsBytes(text::English));
+    std::filesystem::permissions(file, std::filesystem::perms(0666));
+
+    settings::writeLanguage(dir.path(), text::French);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0666));
+    EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French));
+}
+
 TEST(SettingsFiles, AnotherCopyHoldingTheFileIsASharingViolation)
 {
     // A copy reading it (shared lock) and a copy replacing it (exclusive lock).
@@ -93,7 +109,7 @@ TEST(SettingsFiles, FailedWritesLeaveThePreviousFile)
 {
     LoopMount mount("ext4", 8, "-m 0");
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const auto file = settings::settingsPath(mount.mountPoint());
     const std::string before = settings::settingsBytes(text::English);
     writeBytes(file, before);
@@ -112,6 +128,23 @@ TEST(SettingsFiles, FailedWritesLeaveThePreviousFile)
     ASSERT_TRUE(mount.remountReadOnly());
     EXPECT_EQ(ioCode([&] { settings::writeLanguage(mount.mountPoint(), text::French); }), 19);
     EXPECT_EQ(readBytes(file), before);
+}
+
+// The new content is written, but its disk fails before it is safely there:
+// the flush fails with an I/O error and the old file stays in place.
+TEST(SettingsFiles, AFailedFlushLeavesThePreviousFile)
+{
+    FailingDisk disk;
+    if (!disk.ok())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    const auto file = settings::settingsPath(disk.mountPoint());
+    const std::string before = settings::settingsBytes(text::English);
+    writeBytes(file, before);
+    ASSERT_TRUE(disk.fail());
+
+    EXPECT_EQ(ioCode([&] { settings::writeLanguage(disk.mountPoint(), text::French); }), 1117);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(namesIn(disk.mountPoint()), (std::set<std::string>{"MOKRAN.cfg", "lost+found"}));
 }
 
 TEST(SettingsFiles, AFifoIsNeitherWaitedForNorWrittenThrough)

@@ -6,6 +6,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace testsupport;
@@ -61,7 +63,7 @@ TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowSt
 {
     LoopMount mount("ext4", 8);
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     BoxAnswerer boxes;
     writeBytes(settings::settingsPath(mount.mountPoint()),
                "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n");
@@ -127,7 +129,7 @@ TEST(MainWindow, AFailedWriteAtCloseKeepsThePreviousSettings)
     // so on a volume filled after start-up the new content finds no room.
     LoopMount mount("xfs", 300);
     if (!mount.ok())
-        GTEST_SKIP() << mount.error();
+        MOKRAN_FIXTURE_MISSING(mount.error());
     const auto file = settings::settingsPath(mount.mountPoint());
     const std::string before = "Settings File of Quazel Directory Creator\r\nLanguage :\r\nEnglish\r\n";
     writeBytes(file, before);
@@ -154,87 +156,99 @@ TEST(MainWindow, AFailedWriteAtCloseKeepsThePreviousSettings)
     EXPECT_EQ(namesIn(mount.mountPoint()), (std::set<std::string>{"MOKRAN.cfg", "copy", "filler"}));
 }
 
-TEST(MainWindow, SettingsNamesThatAreNoPlainFileNeitherHangNorGetWritten)
+// A settings file name that is no plain file: start-up neither hangs on it nor
+// writes through it, and neither does the close.
+struct NoPlainFile {
+    const char* name;
+    std::function<bool(const std::filesystem::path& file, const std::filesystem::path& dir)> make;
+    bool folder; // counts as no file: start-up tries to write it and fails
+};
+
+void PrintTo(const NoPlainFile& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SettingsName : public ::testing::TestWithParam<NoPlainFile> {};
+
+TEST_P(SettingsName, ThatIsNoPlainFileNeitherHangsNorGetsWritten)
 {
     namespace fs = std::filesystem;
-    struct Case {
-        const char* what;
-        std::function<bool(const fs::path& file, const fs::path& dir)> make;
-        bool folder; // counts as no file: start-up tries to write it and fails
-    };
-    const Case cases[] = {
-        {"a FIFO", [](const fs::path& file, const fs::path&) { return ::mkfifo(file.c_str(), 0644) == 0; }, false},
-        {"a character device like /dev/null",
-         [](const fs::path& file, const fs::path&) {
-             return ::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-         },
-         false},
-        {"a block device with no driver", // major 240: local use, nothing behind it
-         [](const fs::path& file, const fs::path&) {
-             return ::mknod(file.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
-         },
-         false},
-        {"a link to /dev/zero",
-         [](const fs::path& file, const fs::path&) { return ::symlink("/dev/zero", file.c_str()) == 0; }, false},
-        {"a unix socket", [](const fs::path& file, const fs::path&) { return makeSocket(file); }, false},
-        {"a link to a FIFO",
-         [](const fs::path& file, const fs::path& dir) {
-             return ::mkfifo((dir / "pipe").c_str(), 0644) == 0 && ::symlink("pipe", file.c_str()) == 0;
-         },
-         false},
-        {"a link to a folder",
-         [](const fs::path& file, const fs::path& dir) {
-             return fs::create_directory(dir / "sub") && ::symlink("sub", file.c_str()) == 0;
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        AppFixture f;
-        f.addDrive('c', DriveKind::Fixed, "c: [system]");
-        const fs::path dir = f.settingsDir.path();
-        const fs::path file = settings::settingsPath(dir);
-        if (!c.make(file, dir)) {
-            std::cout << "cannot make " << c.what << " here: " << std::strerror(errno) << "\n";
-            continue;
-        }
-        const auto names = namesIn(dir);
-        const auto kind = fs::symlink_status(file).type();
-        {
-            Deadline deadline(std::chrono::seconds(30), std::string("start-up with ") + c.what);
-            f.start();
-        }
-        if (c.folder) {
-            ASSERT_EQ(f.boxes.shown.size(), 1u);
-            EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
-            EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
-        } else {
-            EXPECT_TRUE(f.boxes.shown.empty());
-            expectLanguage(f, text::French);
-            EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 1);
-        }
-        f.boxes.shown.clear();
-        {
-            Deadline deadline(std::chrono::seconds(30), std::string("closing with ") + c.what);
-            f.window().close();
-        }
-        EXPECT_FALSE(f.window().isVisible());
+    const NoPlainFile& c = GetParam();
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    const fs::path dir = f.settingsDir.path();
+    const fs::path file = settings::settingsPath(dir);
+    if (!c.make(file, dir))
+        MOKRAN_FIXTURE_MISSING(std::string("cannot make ") + c.name + " here: " + std::strerror(errno));
+    const auto names = namesIn(dir);
+    const auto kind = fs::symlink_status(file).type();
+    {
+        Deadline deadline(std::chrono::seconds(30), std::string("start-up with ") + c.name);
+        f.start();
+    }
+    if (c.folder) {
         ASSERT_EQ(f.boxes.shown.size(), 1u);
         EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
-        EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(namesIn(dir), names);
-        EXPECT_EQ(fs::symlink_status(file).type(), kind);
-        if (c.folder) {
-            EXPECT_TRUE(fs::is_empty(dir / "sub"));
-        }
+        EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
+    } else {
+        EXPECT_TRUE(f.boxes.shown.empty());
+        expectLanguage(f, text::French);
+        EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 1);
+    }
+    f.boxes.shown.clear();
+    {
+        Deadline deadline(std::chrono::seconds(30), std::string("closing with ") + c.name);
+        f.window().close();
+    }
+    EXPECT_FALSE(f.window().isVisible());
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(namesIn(dir), names);
+    EXPECT_EQ(fs::symlink_status(file).type(), kind);
+    if (c.folder) {
+        EXPECT_TRUE(fs::is_empty(dir / "sub"));
     }
 }
+
+namespace {
+
+using Path = std::filesystem::path;
+
+} // namespace
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(MainWindow, SettingsName, ::testing::Values(
+    NoPlainFile{"AFifo", [](const Path& file, const Path&) { return ::mkfifo(file.c_str(), 0644) == 0; }, false},
+    NoPlainFile{"ACharacterDeviceLikeDevNull",
+                [](const Path& file, const Path&) { return ::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+                false},
+    // Major 240: local use, nothing behind it.
+    NoPlainFile{"ABlockDeviceWithNoDriver",
+                [](const Path& file, const Path&) { return ::mknod(file.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0; },
+                false},
+    NoPlainFile{"ALinkToDevZero", [](const Path& file, const Path&) { return ::symlink("/dev/zero", file.c_str()) == 0; },
+                false},
+    NoPlainFile{"AUnixSocket", [](const Path& file, const Path&) { return makeSocket(file); }, false},
+    NoPlainFile{"ALinkToAFifo",
+                [](const Path& file, const Path& dir) {
+                    return ::mkfifo((dir / "pipe").c_str(), 0644) == 0 && ::symlink("pipe", file.c_str()) == 0;
+                },
+                false},
+    NoPlainFile{"ALinkToAFolder",
+                [](const Path& file, const Path& dir) {
+                    return std::filesystem::create_directory(dir / "sub") && ::symlink("sub", file.c_str()) == 0;
+                },
+                true}),
+    [](const ::testing::TestParamInfo<NoPlainFile>& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)
 {
     LoopMount ntfs("ntfs", 16, "-L NtfsVol");
     if (!ntfs.ok())
-        GTEST_SKIP() << ntfs.error();
+        MOKRAN_FIXTURE_MISSING(ntfs.error());
     const StoppedProcess stopped(fuseDaemonOf(ntfs.mountPoint()));
     ASSERT_TRUE(stopped.ok()) << "no daemon found for " << ntfs.mountPoint();
     AppFixture f;
@@ -277,26 +291,4 @@ TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
     // The listing stayed on c:, so selecting it shows what was read there.
     f.clickDrive(0);
     EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
-}
-
-TEST(NetworkDrive, AServerGoneIsReportedOnSelection)
-{
-    SshfsMount share;
-    if (!share.ok())
-        GTEST_SKIP() << share.error();
-    std::filesystem::create_directory(share.exported() / "Projects");
-    AppFixture f;
-    f.addDrive('c', DriveKind::Fixed, "c: [system]");
-    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
-    f.start();
-    f.clickDrive(1);
-    EXPECT_EQ(f.folderTree(), QStringList{"Projects"});
-    f.clickDrive(0);
-
-    share.kill();
-    f.clickDrive(1);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 53.");
-    EXPECT_EQ(f.window().selectedDrive(), 1);
-    EXPECT_TRUE(f.folderTree().isEmpty());
 }

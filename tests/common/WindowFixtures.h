@@ -1,6 +1,7 @@
 #pragma once
 
 // What the window tests of both systems share (common/ and the Linux cases).
+#include "app/TableText.h"
 #include "tests/support/AppFixture.h"
 
 #include <QAction>
@@ -11,49 +12,44 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace testsupport {
 
-struct Captions {
-    QString createButton, exitButton, file, exit, actions, createAction, language, english, french, help, about;
+// Each caption of the window and the text of the tables it shows.
+struct Caption {
+    const char* what;
+    std::function<QString(AppFixture&)> shown;
+    text::Table table;
+    int item;
 };
 
-inline Captions captionsOf(AppFixture& f)
-{
-    Captions c;
-    c.createButton = f.child<QToolButton>("createButton")->text();
-    c.exitButton = f.child<QToolButton>("exitButton")->text();
-    c.file = f.child<QMenu>("fileMenu")->title();
-    c.exit = f.child<QAction>("exitAction")->text();
-    c.actions = f.child<QMenu>("actionsMenu")->title();
-    c.createAction = f.child<QAction>("createAction")->text();
-    c.language = f.child<QMenu>("languageMenu")->title();
-    c.english = f.child<QAction>("englishAction")->text();
-    c.french = f.child<QAction>("frenchAction")->text();
-    c.help = f.child<QMenu>("helpMenu")->title();
-    c.about = f.child<QAction>("aboutAction")->text();
-    return c;
-}
+// clang-format off
+inline const Caption captions[] = {
+    {"create button", [](AppFixture& f) { return f.child<QToolButton>("createButton")->text(); }, text::Table::ButtonCaptions, 1},
+    {"exit button", [](AppFixture& f) { return f.child<QToolButton>("exitButton")->text(); }, text::Table::ButtonCaptions, 2},
+    {"create button's hint", [](AppFixture& f) { return f.child<QToolButton>("createButton")->toolTip(); }, text::Table::ButtonHints, 1},
+    {"exit button's hint", [](AppFixture& f) { return f.child<QToolButton>("exitButton")->toolTip(); }, text::Table::ButtonHints, 2},
+    {"File menu", [](AppFixture& f) { return f.child<QMenu>("fileMenu")->title(); }, text::Table::FileMenuTexts, 1},
+    {"File > Exit", [](AppFixture& f) { return f.child<QAction>("exitAction")->text(); }, text::Table::FileMenuTexts, 2},
+    {"Actions menu", [](AppFixture& f) { return f.child<QMenu>("actionsMenu")->title(); }, text::Table::ActionsMenuTexts, 1},
+    {"Actions > Create", [](AppFixture& f) { return f.child<QAction>("createAction")->text(); }, text::Table::ActionsMenuTexts, 2},
+    {"Language menu", [](AppFixture& f) { return f.child<QMenu>("languageMenu")->title(); }, text::Table::LanguageMenuTexts, 1},
+    {"Language > English", [](AppFixture& f) { return f.child<QAction>("englishAction")->text(); }, text::Table::LanguageMenuTexts, 2},
+    {"Language > French", [](AppFixture& f) { return f.child<QAction>("frenchAction")->text(); }, text::Table::LanguageMenuTexts, 3},
+    {"Help menu", [](AppFixture& f) { return f.child<QMenu>("helpMenu")->title(); }, text::Table::HelpMenuTexts, 1},
+    {"Help > About", [](AppFixture& f) { return f.child<QAction>("aboutAction")->text(); }, text::Table::HelpMenuTexts, 2},
+};
+// clang-format on
 
+// Every caption reads its row of the tables in the language (the texts
+// themselves are checked in the text tables' own test).
 inline void expectLanguage(AppFixture& f, text::LanguageId language)
 {
-    const bool english = language == text::English;
-    const Captions c = captionsOf(f);
-    EXPECT_EQ(c.createButton, english ? "Create directories" : "Créer les répertoires");
-    EXPECT_EQ(c.exitButton, english ? "Exit" : "Quitter");
-    EXPECT_EQ(c.file, english ? "&File" : "&Fichier");
-    EXPECT_EQ(c.exit, english ? "&Exit" : "&Quitter");
-    EXPECT_EQ(c.actions, "A&ctions");
-    EXPECT_EQ(c.createAction, english ? "&Create directories" : "&Créer les répertoires");
-    EXPECT_EQ(c.language, english ? "&Language" : "&Langue");
-    EXPECT_EQ(c.english, "&English");
-    EXPECT_EQ(c.french, "&Français");
-    EXPECT_EQ(c.help, english ? "&Help" : "&Aide");
-    EXPECT_EQ(c.about, english ? "&About..." : "&A propos...");
-    EXPECT_EQ(f.child<QToolButton>("createButton")->toolTip(), c.createButton);
-    EXPECT_EQ(f.child<QToolButton>("exitButton")->toolTip(), c.exitButton);
-    EXPECT_EQ(f.child<QAction>("englishAction")->isChecked(), english);
-    EXPECT_EQ(f.child<QAction>("frenchAction")->isChecked(), !english);
+    for (const Caption& c : captions)
+        EXPECT_EQ(c.shown(f), app::tableText(c.table, language, c.item)) << c.what;
+    EXPECT_EQ(f.child<QAction>("englishAction")->isChecked(), language == text::English);
+    EXPECT_EQ(f.child<QAction>("frenchAction")->isChecked(), language == text::French);
     EXPECT_EQ(f.window().language(), language);
 }
 

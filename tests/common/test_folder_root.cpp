@@ -4,6 +4,7 @@
 #include "create/CreationRun.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "tests/common/MakeFolderTable.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -11,12 +12,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using platform::FolderOutcome;
 using testsupport::ioCode;
+using testsupport::MakeFolder;
 using testsupport::TempDir;
 
 namespace {
@@ -42,42 +46,51 @@ const std::string accented = "\xc3\x89t\xc3\xa9 \xe2\x9c\x93"; // "Été ✓"
 
 } // namespace
 
-TEST(FolderRoot, MakeFolderSaysWhatBecameOfIt)
-{
-    TempDir scratch;
-    const fs::path& r = scratch.path();
-    makeFile(r / "Taken");
-    fs::create_directory(r / "Here");
-    fs::create_directory(r / ".hidden");
+namespace {
 
-    struct Case {
-        std::string name;
-        FolderOutcome outcome;
-        int code;
+using testsupport::MakeFolderCase;
+
+// Lays out the root with a folder or a file of that name.
+std::function<std::shared_ptr<void>(const fs::path&, std::string&)> withFolder(const std::string& name)
+{
+    return [name](const fs::path& root, std::string&) {
+        fs::create_directory(root / named(name));
+        return nullptr;
     };
-    // Made first, so the root starts out making before looking, then looks
-    // first once something turned out to be there: both ways give the same.
-    const Case cases[] = {
-        {"New", FolderOutcome::Made, 0},
-        {"Taken/Below", FolderOutcome::Failed, 3},
-        {"Taken", FolderOutcome::Failed, 183},
-        {"Here", FolderOutcome::AlreadyFolder, 0},
-        {".hidden", FolderOutcome::AlreadyFolder, 0},
-        {accented, FolderOutcome::Made, 0},
-        {"Other", FolderOutcome::Made, 0},
-        {"New", FolderOutcome::AlreadyFolder, 0},
-        {accented, FolderOutcome::AlreadyFolder, 0},
-    };
-    platform::FolderRoot root(r);
-    for (const Case& c : cases) {
-        const platform::FolderResult result = root.makeFolder(c.name);
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
-        EXPECT_EQ(platform::toInt(result.code), c.code) << c.name;
-    }
-    EXPECT_TRUE(fs::is_directory(r / "Other"));
-    EXPECT_TRUE(fs::is_directory(r / named(accented)));
-    EXPECT_TRUE(fs::is_regular_file(r / "Taken"));
 }
+
+std::function<std::shared_ptr<void>(const fs::path&, std::string&)> withFile(const std::string& name)
+{
+    return [name](const fs::path& root, std::string&) {
+        makeFile(root / named(name));
+        return nullptr;
+    };
+}
+
+// clang-format off
+const MakeFolderCase sharedCases[] = {
+    {"ANewFolder", {}, {}, "New", FolderOutcome::Made, 0},
+    {"ANewAccentedName", {}, {}, accented, FolderOutcome::Made, 0},
+    {"AFolderThere", withFolder("Here"), {}, "Here", FolderOutcome::AlreadyFolder, 0},
+    {"AHiddenFolderThere", withFolder(".hidden"), {}, ".hidden", FolderOutcome::AlreadyFolder, 0},
+    {"AnAccentedFolderThere", withFolder(accented), {}, accented, FolderOutcome::AlreadyFolder, 0},
+    {"AFileThere", withFile("Taken"), {}, "Taken", FolderOutcome::Failed, 183},
+    {"AFileInThePath", withFile("Taken"), {}, "Taken/Below", FolderOutcome::Failed, 3},
+    // What another program does once the root is open counts at the folder's turn.
+    {"AFolderMadeMeanwhile", {}, [](const fs::path& r) { fs::create_directory(r / "D3"); },
+     "D3", FolderOutcome::AlreadyFolder, 0},
+    {"AFolderRemovedMeanwhile", withFolder("D1"), [](const fs::path& r) { fs::remove(r / "D1"); },
+     "D1", FolderOutcome::Made, 0},
+    {"AFolderReplacedByAFileMeanwhile", withFolder("D2"),
+     [](const fs::path& r) { fs::remove(r / "D2"); makeFile(r / "D2"); },
+     "D2", FolderOutcome::Failed, 183},
+};
+// clang-format on
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Shared, MakeFolder, ::testing::Combine(::testing::ValuesIn(sharedCases), ::testing::Bool()),
+                         testsupport::makeFolderRowName);
 
 TEST(FolderRoot, ListsTheSubfoldersByTheirStoredNames)
 {
@@ -96,11 +109,14 @@ TEST(FolderRoot, ListsTheSubfoldersByTheirStoredNames)
     EXPECT_TRUE(platform::FolderRoot(empty.path()).visibleSubfolders().empty());
 }
 
+// Each system's own codes (a file opened as a folder, a folder below a
+// missing one) are in its own test files.
 TEST(FolderRoot, AFolderThatCannotBeEnteredThrowsItsCode)
 {
     TempDir scratch;
     makeFile(scratch.path() / "file");
     const std::pair<fs::path, int> cases[] = {
+        {scratch.path(), 0},
         {scratch.path() / "missing", 2},
         {scratch.path() / "file" / "below", 3},
     };
@@ -108,19 +124,22 @@ TEST(FolderRoot, AFolderThatCannotBeEnteredThrowsItsCode)
         EXPECT_EQ(ioCode([&path = path] { platform::FolderRoot{path}; }), code) << path;
 }
 
+// What another program does once the run has started counts at each
+// folder's turn.
 TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMadeAndSaysWhy)
 {
     TempDir scratch;
     const fs::path& r = scratch.path();
+    platform::FolderRoot root(r);
     fs::create_directory(r / "D1");
     makeFile(r / "D2");
 
-    platform::FolderRoot root(r);
     platform::Progress progress;
     const create::RunResult result = create::makeFolders(root, {"SONG", "D1", "D2", "D3"}, progress);
     EXPECT_EQ(result.made, std::vector<std::string>{"SONG"});
     EXPECT_EQ(result.failed, "D2");
     EXPECT_EQ(result.failure, platform::IoCode::AlreadyExists);
-    EXPECT_EQ(progress.steps(), 3u);
+    EXPECT_EQ(progress.steps(), 3u) << "one step per folder looked at";
+    EXPECT_TRUE(fs::is_regular_file(r / "D2")) << "what was in the way stays";
     EXPECT_FALSE(fs::exists(r / "D3")) << "nothing is tried after the failure";
 }

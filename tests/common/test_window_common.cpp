@@ -3,7 +3,9 @@
 // Wine) with drives that are folders on the system's disk. Each system's own
 // cases (loop mounts, FUSE, sshfs) are in its own test files.
 #include "app/AboutBox.h"
+#include "app/Artwork.h"
 #include "app/MainWindow.h"
+#include "app/TableText.h"
 #include "settings/SettingsFile.h"
 #include "tests/common/WindowFixtures.h"
 #include "tests/support/AppFixture.h"
@@ -171,11 +173,12 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
     AboutBox about;
     f.window().setAboutBox(&about);
 
-    const std::pair<const char*, const char*> runs[] = {
-        {"englishAction", "About Quazel Directory Creator"},
-        {"frenchAction", "A propos de Quazel Directory Creator"},
+    const std::pair<const char*, text::LanguageId> runs[] = {
+        {"englishAction", text::English},
+        {"frenchAction", text::French},
     };
-    for (const auto& [action, caption] : runs) {
+    for (const auto& [action, language] : runs) {
+        SCOPED_TRACE(action);
         f.child<QAction>(action)->trigger();
         QTimer::singleShot(0, &about, [&about] {
             pressKey(&about, Qt::Key_Escape); // no cancel button: Escape does nothing
@@ -185,10 +188,12 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
         f.child<QAction>("aboutAction")->trigger();
         EXPECT_FALSE(about.isVisible());
         EXPECT_EQ(about.result(), QDialog::Accepted);
-        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(caption));
-        EXPECT_EQ(about.findChild<QLabel*>("productLine")->text(), "Quazel Directory Creator");
-        EXPECT_EQ(about.findChild<QLabel*>("versionLine")->text(), "Version 1.03");
-        EXPECT_FALSE(about.findChild<QLabel*>("addressLine")->text().isEmpty());
+        using text::Table;
+        EXPECT_EQ(about.windowTitle(), app::tableText(Table::AboutTexts, language, 1));
+        EXPECT_EQ(about.findChild<QLabel*>("productLine")->text(), app::tableText(Table::AboutTexts, language, 2));
+        EXPECT_EQ(about.findChild<QLabel*>("versionLine")->text(), app::tableText(Table::AboutTexts, language, 3));
+        // The maker's web address, as the build was told it.
+        EXPECT_EQ(about.findChild<QLabel*>("addressLine")->text().toStdString(), MOKRAN_MAKER_ADDRESS);
     }
 }
 
@@ -209,7 +214,16 @@ TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
     EXPECT_EQ(list()->item(0)->text(), "c: [system]");
     EXPECT_EQ(list()->item(1)->text(), "f: [music]");
     EXPECT_EQ(list()->item(2)->text(), "x: \\\\nas\\share");
-    EXPECT_FALSE(list()->item(0)->icon().isNull());
+    // Fixed drives show the disk picture, network drives the network one.
+    app::ImageList pictures(QSize(96, 96));
+    pictures.add(app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97)));
+    pictures.add(app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97)));
+    ASSERT_NE(pictures.image(0).toImage(), pictures.image(1).toImage());
+    const int pictureOfRow[] = {0, 0, 1};
+    for (int row = 0; row < list()->count(); ++row) {
+        const QPixmap icon = list()->item(row)->icon().pixmap(QSize(96, 96));
+        EXPECT_EQ(icon.toImage(), pictures.image(pictureOfRow[row]).toImage()) << row;
+    }
     EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].mountPoint.string()));
     // Each entry keeps its drive's letter, which is its caption's first character.
     const QString letters = QStringLiteral("cfx");

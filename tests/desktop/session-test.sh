@@ -4,7 +4,8 @@
 # with the drive list, tells the desktop the id its launcher has, keeps its
 # caption, and closes writing the settings file beside the executable.
 #   session-test.sh <mokran executable> <probe plugin folder> <desktop entry>
-# Exits 77 (skipped) when weston or Xvfb is missing.
+# Exits 77 (skipped) when weston or Xvfb is missing; under CI (CI=true), where
+# the set-up installed them, that is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/session.sh"
@@ -12,6 +13,10 @@ exe=$1 probe=$(cd "$2" && pwd) entry=$3
 
 for tool in weston Xvfb xwininfo xprop; do
     if ! command -v "$tool" >/dev/null; then
+        if [ "${CI:-}" = true ]; then
+            echo "FAIL: $tool is missing (scripts/setup.sh installs it)" >&2
+            exit 1
+        fi
         echo "$tool is missing (scripts/setup.sh installs it): skipped"
         exit 77
     fi

@@ -1,6 +1,7 @@
 #include "tests/support/TempFs.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,11 +9,13 @@
 
 #include <fcntl.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Folders.h"
+#include "platform/linux/Fd.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +95,26 @@ bool LoopMount::mountAgain()
     if (!mounted_ && !command.empty() && run(command) == 0)
         mounted_ = true;
     return mounted_;
+}
+
+FailingDisk::FailingDisk()
+{
+    if (holder_.ok())
+        volume_.emplace("ext4", 16, "-O ^has_journal", "", fs::path(), holder_.mountPoint() / "image");
+}
+
+bool FailingDisk::fail()
+{
+    if (!ok())
+        return false;
+    const platform::Fd volume(::open(mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const platform::Fd holder(::open(holder_.mountPoint().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The holder's filesystem goes down as a disk that died would, without
+    // writing out what it had in memory (ext4's and xfs's shutdown ioctl).
+    constexpr unsigned long shutDown = _IOR('X', 125, std::uint32_t);
+    std::uint32_t withoutFlushing = 2;
+    return volume.get() >= 0 && holder.get() >= 0 && ::syncfs(volume.get()) == 0
+        && ::ioctl(holder.get(), shutDown, &withoutFlushing) == 0;
 }
 
 bool bindOnItself(const fs::path& folder)

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -59,6 +60,29 @@ private:
     int loopFd_ = -1; // keeps the loop device bound to the image while unmounted
     bool mounted_ = false;
     std::string error_;
+};
+
+// A disk that fails: a volume (ext4 without a journal, so that what it
+// holds in memory stays usable) on a disk image kept on a small filesystem
+// of its own, as an image on another disk. fail() shuts that filesystem
+// down: from then on every write the volume sends to its disk fails with an
+// I/O error (a flush of a new file fails with EIO), while what the volume
+// already holds in memory reads as before.
+class FailingDisk {
+public:
+    FailingDisk();
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+
+    bool ok() const noexcept { return volume_ && volume_->ok(); }
+    const std::string& error() const noexcept { return volume_ ? volume_->error() : holder_.error(); }
+    const std::filesystem::path& mountPoint() const noexcept { return volume_->mountPoint(); }
+    // Writes out what the volume holds, then makes its disk fail (true on success).
+    bool fail();
+
+private:
+    LoopMount holder_{"ext4", 48};
+    std::optional<LoopMount> volume_; // unmounted first
 };
 
 // Mounts folder on itself (a bind mount, root only), so that it is the root
