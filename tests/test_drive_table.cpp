@@ -831,7 +831,7 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
 {
     const testsupport::BindMount root;
     const drives::DriveTable table({testsupport::driveOn('x', DriveKind::Remote, root.path())});
-    const platform::Waiting waiting{std::chrono::milliseconds(600), {}};
+    const platform::Waiting waiting{std::chrono::milliseconds(600), {}, {}};
     const auto stepEvery150ms = [](platform::Progress& progress) {
         for (int step = 0; step < 10; ++step) { // 1.5 s in all
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -870,7 +870,7 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     ASSERT_NE(drive, nullptr);
     const drives::DriveTable table({*drive});
 
-    const platform::Waiting waiting{std::chrono::milliseconds(300), {}};
+    const platform::Waiting waiting{std::chrono::milliseconds(300), {}, {}};
     const auto noAnswerInTime = [](platform::Progress&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         return 0;
