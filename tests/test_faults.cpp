@@ -320,7 +320,7 @@ TEST_P(DriveGoneSinceStartUp, IsReportedAtTheFirstFocus)
     fs::create_directory(f.drives[1].mountPoint / "Windows");
     bool faulted = false;
     f.readDrives = [&] {
-        const std::vector<platform::Drive> table = f.drives;
+        std::vector<platform::Drive> table = f.drives;
         faulted = c.fault(volume, elsewhere.path());
         return table;
     };
