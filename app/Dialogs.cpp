@@ -1,10 +1,30 @@
 #include "app/Dialogs.h"
 
+#include "app/Widgets.h"
+
 #include <QPushButton>
 
 namespace app {
 
 namespace {
+
+// A message box centred on the screen its parent window is on (Qt would centre
+// it over the window), also before the window itself is placed. It is moved
+// once it has its size and before it is mapped.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+        if (window && window->screen())
+            setScreen(window->screen());
+        app::centreOnScreen(*this);
+    }
+};
 
 // The boxes' own words are French whatever the interface language.
 QPushButton* addOk(QMessageBox& box)
@@ -39,7 +59,7 @@ int Dialogs::run(QMessageBox& box) const
 
 void Dialogs::message(QWidget* parent, const QString& title, const QString& text) const
 {
-    QMessageBox box(parent);
+    ScreenCentredBox box(parent);
     prepare(box, title, QMessageBox::NoIcon, text);
     addOk(box);
     run(box);
@@ -47,7 +67,7 @@ void Dialogs::message(QWidget* parent, const QString& title, const QString& text
 
 bool Dialogs::confirm(QWidget* parent, const QString& text) const
 {
-    QMessageBox box(parent);
+    ScreenCentredBox box(parent);
     prepare(box, QStringLiteral("Confirmation"), QMessageBox::Question, text);
     QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
@@ -59,7 +79,7 @@ bool Dialogs::confirm(QWidget* parent, const QString& text) const
 
 void Dialogs::information(QWidget* parent, const QString& text) const
 {
-    QMessageBox box(parent);
+    ScreenCentredBox box(parent);
     prepare(box, QStringLiteral("Information"), QMessageBox::Information, text);
     addOk(box);
     run(box);
@@ -67,7 +87,7 @@ void Dialogs::information(QWidget* parent, const QString& text) const
 
 void Dialogs::error(QWidget* parent, const QString& title, const QString& text) const
 {
-    QMessageBox box(parent);
+    ScreenCentredBox box(parent);
     prepare(box, title, QMessageBox::Critical, errorBoxText(text));
     addOk(box);
     run(box);

@@ -14,7 +14,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QShortcut>
+
+#include <algorithm>
 
 #include <chrono>
 
@@ -62,10 +66,32 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
 
     guard_.run([this] { startUp(); });
 
-    app::centreOnScreen(*this);
+    fitOnScreen();
 }
 
 MainWindow::~MainWindow() = default;
+
+// On a screen too small for the whole window (a small screen at 200 %), the
+// panes give way, the folder tree first, down to a row each, so that the
+// menus, the tool bar, the option strip, the drive icons with their captions
+// and the status line stay on the screen.
+void MainWindow::fitOnScreen()
+{
+    const QSize least = minimumSizeHint();
+    int excess = least.height() - app::roomOnScreen(*this).height();
+    if (excess > 0) {
+        const int freed = excess;
+        const std::pair<QWidget*, int> panes[] = {{ui_->folderTree, ui_->folderTree->iconSize().height() + 4},
+                                                  {ui_->driveList, ui_->driveList->iconSize().height() / 2}};
+        for (const auto& [pane, floor] : panes) {
+            const int height = std::max(floor, pane->minimumHeight() - excess);
+            excess -= pane->minimumHeight() - height;
+            pane->setMinimumHeight(height);
+        }
+        setMinimumSize(least.width(), least.height() - (freed - std::max(excess, 0)));
+    }
+    app::fitOnScreen(*this);
+}
 
 QString MainWindow::statusText() const
 {
@@ -96,6 +122,10 @@ void MainWindow::finishLayout()
     ui_->folderTree->setModel(folderModel_);
     ui_->paneSplitter->setStretchFactor(1, 1);
     ui_->paneSplitter->setSizes({130, 300});
+    // The window never gets narrower than the tool bar and the option strip,
+    // whose controls stand where the form puts them.
+    for (QWidget* strip : {ui_->toolBar, ui_->optionStrip})
+        strip->setMinimumWidth(strip->childrenRect().right() + 1);
     QPalette strip = ui_->optionStrip->palette();
     strip.setColor(QPalette::Window, strip.color(QPalette::Dark));
     ui_->optionStrip->setPalette(strip);
@@ -126,10 +156,20 @@ void MainWindow::connectHandlers()
             &MainWindow::driveSelectionChanged);
     connect(ui_->folderTree, &app::FolderTreeView::leftClicked, this, &MainWindow::folderTreeClicked);
     connect(ui_->fSeriesBox, &QCheckBox::clicked, this, &MainWindow::fSeriesBoxClicked);
+    // Keys beyond the described ones: Ctrl+Q quits, F6 takes the focus to the
+    // drive list (the arrows then select) and on to the folder tree, which
+    // stay out of the Tab order.
+    ui_->exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &MainWindow::switchPane);
     // Text typed into the number list is never read: once edited, no entry
-    // counts as selected until one is picked from the list again.
-    connect(ui_->lastFNumber, &QComboBox::activated, ui_->lastFNumber->lineEdit(),
-            [edit = ui_->lastFNumber->lineEdit()] { edit->setModified(false); });
+    // counts as selected until one is picked from the list again. The combo
+    // box would take typed text that names an entry as a pick when its field
+    // loses the focus (to the confirmation box, say) or completes it: neither
+    // is let happen.
+    QLineEdit* typed = ui_->lastFNumber->lineEdit();
+    ui_->lastFNumber->setCompleter(nullptr);
+    disconnect(typed, &QLineEdit::editingFinished, ui_->lastFNumber, nullptr);
+    connect(ui_->lastFNumber, &QComboBox::activated, typed, [typed] { typed->setModified(false); });
 }
 
 // The window's first state: the option strip's defaults, the language of the
@@ -143,6 +183,7 @@ void MainWindow::startUp()
     ui_->defaultFoldersBox->setChecked(true);
     fillFSeriesList();
     language_ = text::English;
+    followLanguage();
     loadSettings();
     applyLanguage();
     loadImageLists();
@@ -173,7 +214,8 @@ void MainWindow::buildDriveList()
         throw platform::IoError(drivesUnread_);
     for (const drives::DriveListEntry& entry : drives::driveListEntries(drives_.drives())) {
         auto* item = new QListWidgetItem(QIcon(driveIcons_.image(entry.image)), entry.caption);
-        item->setToolTip(entry.tooltip);
+        item->setToolTip(entry.caption + u'\n' + entry.mountPoint);
+        item->setData(Qt::AccessibleDescriptionRole, entry.mountPoint);
         item->setData(LetterRole, QChar::fromLatin1(entry.letter));
         ui_->driveList->addItem(item);
     }
@@ -202,6 +244,33 @@ void MainWindow::setLanguage(text::LanguageId language)
 {
     language_ = language;
     (language == text::English ? ui_->englishAction : ui_->frenchAction)->setChecked(true);
+    followLanguage();
+}
+
+// What the language changes besides the captions: the names screen readers
+// read, and Qt's own texts (a field's context menu, say), from Qt's
+// translation when it is installed.
+void MainWindow::followLanguage()
+{
+    ui_->driveList->setAccessibleName(text(text::Table::AccessibleNames, 1));
+    ui_->folderTree->setAccessibleName(text(text::Table::AccessibleNames, 2));
+    ui_->lastFNumber->setAccessibleName(text(text::Table::AccessibleNames, 3));
+    ui_->lastFNumber->lineEdit()->setAccessibleName(text(text::Table::AccessibleNames, 3));
+
+    const bool french = language_ == text::French;
+    if (french && qtTexts_.isEmpty()) {
+        // Qt's own folder, else one beside the program (where a build for
+        // Windows would put it); without either Qt's texts stay English.
+        const QLocale locale(QLocale::French);
+        if (!qtTexts_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            (void)qtTexts_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    }
+    if (french && !qtTexts_.isEmpty())
+        QCoreApplication::installTranslator(&qtTexts_);
+    else
+        QCoreApplication::removeTranslator(&qtTexts_);
 }
 
 void MainWindow::chooseEnglish()
@@ -350,6 +419,18 @@ void MainWindow::folderTreeClicked()
         deselectDrive();
         ui_->driveList->clearSelection();
     });
+}
+
+void MainWindow::switchPane()
+{
+    if (ui_->driveList->hasFocus()) {
+        ui_->folderTree->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    ui_->driveList->setFocus(Qt::ShortcutFocusReason);
+    // Without a chosen drive the first arrow chooses the first one.
+    if (ui_->driveList->selectedItems().isEmpty())
+        ui_->driveList->selectionModel()->clearCurrentIndex();
 }
 
 void MainWindow::fSeriesBoxClicked()

@@ -11,6 +11,7 @@
 #include "text/Text.h"
 
 #include <QMainWindow>
+#include <QTranslator>
 
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ public:
     void showAbout();
     void folderTreeClicked();
     void fSeriesBoxClicked();
+    void switchPane();
     // An end of the program asked for from outside the window system.
     void closeOnRequest();
 
@@ -62,6 +64,7 @@ private:
     void finishLayout();
     void loadPictures();
     void connectHandlers();
+    void fitOnScreen();
     void startUp();
     void fillFSeriesList();
     void loadImageLists();
@@ -69,6 +72,7 @@ private:
 
     void applyLanguage();
     void setLanguage(text::LanguageId language);
+    void followLanguage();
     void loadSettings();
     void saveSettings();
     void readListedDrive();
@@ -105,6 +109,7 @@ private:
     app::ImageList folderIcons_{QSize(36, 37)}; // the folder (0)
     AboutBox* aboutBox_ = nullptr;              // the About box, owned by main()
     text::LanguageId language_ = text::English; // the interface language in force
+    QTranslator qtTexts_;                       // Qt's own texts in French, loaded when first needed
     int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
     bool activatedOnce_ = false;                // the first activation (the folder read) happened
     bool closed_ = false;                       // the settings were written at close

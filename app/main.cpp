@@ -4,6 +4,7 @@
 #include "platform/EndRequests.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     // the application by its title; Qt's display name is left unset, since Qt
     // would append it to every window caption.
     QGuiApplication::setDesktopFileName(QStringLiteral(MOKRAN_APP_ID));
+    // The launcher's icon, for window managers that take it from the window.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mokran.svg")));
     MainWindow window(app::systemEnvironment());
     AboutBox aboutBox;
     window.setAboutBox(&aboutBox);

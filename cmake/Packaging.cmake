@@ -14,7 +14,7 @@ set(MOKRAN_SCREENSHOT_URL "${MOKRAN_HOMEPAGE}screenshot.png" CACHE STRING
     "Where docs/screenshot.png is published, for the AppStream metadata")
 set(MOKRAN_PACKAGE_MAINTAINER "Quazel Directory Creator <mokran@${mokran_maker_domain}>" CACHE STRING
     "Maintainer of the Debian package: Name <address>")
-set(MOKRAN_LICENSE "LicenseRef-proprietary" CACHE STRING
+set(MOKRAN_LICENSE "MIT" CACHE STRING
     "SPDX license of the program, for the AppStream metadata")
 set(mokran_release_date "2026-12-15")
 set(mokran_release_date_rfc2822 "Tue, 15 Dec 2026 00:00:00 +0000")
@@ -65,7 +65,9 @@ install(FILES ${mokran_generated}/changelog.gz ${mokran_packaging}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mokran)
 
 # The Debian package. Library dependencies come from dpkg-shlibdeps; what it
-# cannot see is named here: Qt's Wayland platform plugin, loaded at run time.
+# cannot see is named here. Its files carry the date of the last commit
+# (SOURCE_DATE_EPOCH, set by scripts/package.sh), so a rebuild of the same
+# sources gives the same package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mokran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -85,8 +87,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MOKRAN_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
-# The window asks for Arial; these fonts have its metrics.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# The window is laid out for Arial: a font with its metrics is needed, or the
+# option strip's captions touch their frames.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
+# Qt's Wayland platform plugin, for a native window in a Wayland session (an
+# X11-only system does without it); Qt's own texts (context menus) in French.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -19,7 +19,7 @@ struct DriveListEntry {
     QString caption; // the drive's text, whole; its first character is letter
     char letter = 0;
     int image = 0;
-    QString tooltip; // where the drive is mounted
+    QString mountPoint; // where the drive is mounted
 };
 
 // The entries for the fixed and network drives, in the table's order.

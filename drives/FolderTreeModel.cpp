@@ -48,4 +48,9 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
+QVariant FolderTreeModel::headerData(int, Qt::Orientation, int) const
+{
+    return {};
+}
+
 } // namespace drives

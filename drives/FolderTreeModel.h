@@ -22,6 +22,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // No column title: the tree shows none, so a screen reader reads none.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     QStringList names_;

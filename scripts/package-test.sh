@@ -42,8 +42,38 @@ lintian --fail-on error,warning "$deb"
 dpkg-deb -x "$deb" "$work/unpacked"
 app_id=$(basename "$work"/unpacked/usr/share/applications/*.desktop .desktop)
 desktop-file-validate "$work/unpacked/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml"
-dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "the package does not depend on qt6-wayland"
+appstreamcli validate --pedantic --no-net "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml"
+# The launcher and the software centre name the program by its window title,
+# and a search for the program's own name finds it.
+grep -qx "Name=Quazel Directory Creator" "$work/unpacked/usr/share/applications/$app_id.desktop" \
+    || fail "the desktop entry is not named Quazel Directory Creator"
+grep -q "^Keywords=\(.*;\)\?mokran;" "$work/unpacked/usr/share/applications/$app_id.desktop" \
+    || fail "the desktop entry's keywords lack mokran"
+grep -q "<name>Quazel Directory Creator</name>" "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml" \
+    || fail "the AppStream name is not Quazel Directory Creator"
+grep -q "<keyword>mokran</keyword>" "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml" \
+    || fail "the AppStream keywords lack mokran"
+grep -q "<project_license>MIT</project_license>" "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml" \
+    || fail "the AppStream project_license is not MIT"
+grep -q "^License: Expat" "$work/unpacked/usr/share/doc/mokran/copyright" || fail "the copyright file does not say MIT"
+# An Arial-metric font is a dependency; the Wayland plugin is recommended, not
+# needed on an X11-only system.
+dpkg-deb -f "$deb" Depends | grep -q "fonts-liberation2 | fonts-liberation" \
+    || fail "the package does not depend on an Arial-metric font"
+dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland && fail "qt6-wayland is a dependency, not a recommendation"
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "the package does not recommend qt6-wayland"
+# Every file carries the date of the last commit.
+epoch=$(git log -1 --format=%ct 2>/dev/null || true)
+if [ -n "$epoch" ]; then
+    stamp_date=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
+    other_dates=$(TZ=UTC dpkg-deb -c "$deb" | awk -v d="$stamp_date" '$4 " " $5 != d' | head -5)
+    [ -z "$other_dates" ] || fail "files not dated $stamp_date (the last commit): $other_dates"
+fi
+# The man page tells the keys, where to report bugs and what to read next.
+man_page=$work/unpacked/usr/share/man/man1/mokran.1.gz
+for section in "SEE ALSO" BUGS KEYS; do
+    zcat "$man_page" | grep -q "^\.SH \"\?$section" || fail "the man page has no $section section"
+done
 for size in 16 22 24 32 48 64 128 256; do
     [ -f "$work/unpacked/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" ] || fail "no ${size}x${size} icon"
 done

@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --package
 
+# Every file of the package carries the date of the last commit, so the same
+# sources give the same package (CPack and gzip -n take it from here).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+fi
+
 # Debian's hardening flags, all of them, as its own packaging tools would use
 # them (the binary is stripped in the package, so no debug information is built).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

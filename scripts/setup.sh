@@ -6,7 +6,8 @@ packages=(
     g++ cmake make pkg-config
     qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev
     libgl-dev libxkbcommon-dev
-    fonts-liberation2
+    # Arial's metric twin, for which the window is laid out; Qt's own texts in French.
+    fonts-liberation2 qt6-translations-l10n
     libgtest-dev libbenchmark-dev
     # Tests mount real filesystems and a loopback network drive.
     e2fsprogs xfsprogs btrfs-progs util-linux mount ntfs-3g sshfs openssh-server openssh-client
@@ -18,12 +19,14 @@ packages=(
     # and the program under a Wayland compositor and an X server.
     dpkg-dev lintian desktop-file-utils appstream man-db
     weston qt6-wayland xvfb x11-utils
+    # The window's accessibility tree as a screen reader reads it (AT-SPI over D-Bus).
+    at-spi2-core dbus python3-gi gir1.2-atspi-2.0
     # The layers below the windows built for Windows and tested under Wine.
     g++-mingw-w64-x86-64-posix googletest wine64
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev
-              fonts-liberation2 libgtest-dev)
+              fonts-liberation2 qt6-translations-l10n libgtest-dev)
 elif [ "${1:-}" = "--package" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev
               libgtest-dev dpkg-dev)

@@ -381,3 +381,39 @@ TEST_F(CreationRun, TextTypedIntoTheNumberListIsNeverRead)
     EXPECT_TRUE(fs::is_directory(root / "F002"));
     EXPECT_FALSE(fs::exists(root / "F003"));
 }
+
+// The confirmation box, run for real, takes the focus from the number field:
+// what was typed there still does not count, though it names an entry.
+TEST(CreationRunWithRealBoxes, TypedNumberIsNotTakenWhenTheBoxTakesTheFocus)
+{
+    AppFixture f;
+    f.realBoxes = true;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    const fs::path root = f.drives.back().mountPoint;
+    f.start();
+    f.clickDrive(0);
+    f.child<QCheckBox>("defaultFoldersBox")->click();
+    f.child<QCheckBox>("fSeriesBox")->click();
+    auto* numbers = f.child<QComboBox>("lastFNumber");
+    QLineEdit* edit = numbers->lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    edit->selectAll();
+    QTest::keyClicks(edit, "F020");
+
+    f.child<QToolButton>("createButton")->click();
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[0].title, "Confirmation");
+    EXPECT_EQ(f.boxes.shown[1].title, "Information");
+    EXPECT_TRUE(namesIn(root).empty());
+    EXPECT_EQ(numbers->currentIndex(), 0);
+
+    // Enter in the field does not take it either.
+    f.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window(), 2000));
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    QTest::keyClick(edit, Qt::Key_Return);
+    f.child<QToolButton>("createButton")->click();
+    EXPECT_TRUE(namesIn(root).empty());
+}

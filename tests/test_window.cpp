@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
+#include "app/Widgets.h"
 #include "platform/IoError.h"
 #include "settings/SettingsFile.h"
 #include "tests/common/WindowFixtures.h"
@@ -9,13 +10,19 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -39,25 +46,6 @@
 
 using namespace testsupport;
 using platform::DriveKind;
-
-// Optional: MOKRAN_SCREENSHOT=path.png saves a picture of the window for the README.
-TEST(MainWindow, Screenshot)
-{
-    const QByteArray target = qgetenv("MOKRAN_SCREENSHOT");
-    if (target.isEmpty())
-        GTEST_SKIP() << "MOKRAN_SCREENSHOT not set";
-    AppFixture f;
-    f.addDrive('c', DriveKind::Fixed, "c: [system]");
-    f.addDrive('d', DriveKind::Fixed, "d: [music]");
-    f.addDrive('x', DriveKind::Remote, "x: \\\\nas\\projects");
-    for (const char* name : {"Data", "Programs", "SONG", "D1", "D2"})
-        std::filesystem::create_directory(f.drives[1].mountPoint / name);
-    f.start();
-    f.clickDrive(1);
-    f.child<QCheckBox>("fSeriesBox")->click();
-    QTest::qWait(50);
-    ASSERT_TRUE(f.window().grab().save(QString::fromLocal8Bit(target)));
-}
 
 TEST(MainWindow, SettingsThatCannotBeWrittenAtCloseAreReportedOnceAndTheWindowStillCloses)
 {
@@ -262,7 +250,7 @@ TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)
     auto* list = f.child<QListWidget>("driveList");
     QString caption;
     for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->toolTip() == QString::fromStdString(ntfs.mountPoint().string()))
+        if (list->item(row)->data(Qt::AccessibleDescriptionRole) == QString::fromStdString(ntfs.mountPoint().string()))
             caption = list->item(row)->text();
     }
     EXPECT_EQ(caption.mid(1), ": [ntfsvol]");
@@ -291,4 +279,199 @@ TEST_F(DriveSelection, ADriveThatCannotBeEnteredIsReported)
     // The listing stayed on c:, so selecting it shows what was read there.
     f.clickDrive(0);
     EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
+}
+
+TEST_F(DriveSelection, TheSelectionIsHighlightedOnlyWhileTheListHasTheFocus)
+{
+    const auto entry = [this] { return list()->viewport()->grab(list()->visualItemRect(list()->item(1))).toImage(); };
+    const QImage plain = entry();
+    f.clickDrive(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list()->hasFocus(); }, 2000));
+    EXPECT_NE(entry(), plain) << "the selected entry shows no highlight while the list has the focus";
+
+    f.child<QCheckBox>("userFoldersBox")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list()->hasFocus(); }, 2000));
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(entry(), plain) << "the entry keeps a highlight while the list has no focus";
+}
+
+// F6 takes the focus to the drive list and on to the folder tree, neither of
+// which Tab reaches; the arrows then choose a drive. Ctrl+Q quits.
+TEST_F(DriveSelection, KeysReachTheDrivesAndQuit)
+{
+    auto* userFolders = f.child<QCheckBox>("userFoldersBox");
+    userFolders->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userFolders->hasFocus(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    ASSERT_TRUE(list()->hasFocus());
+    QTest::keyClick(list(), Qt::Key_Right);
+    QTest::keyClick(list(), Qt::Key_Right);
+    EXPECT_EQ(f.window().selectedDrive(), 1);
+    EXPECT_EQ(f.folderTree(), QStringList{"Albums"});
+    QTest::keyClick(list(), Qt::Key_F6);
+    EXPECT_TRUE(f.child<QTreeView>("folderTree")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(list()->hasFocus());
+
+    QTest::keyClick(list(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(f.window().isVisible());
+    EXPECT_TRUE(std::filesystem::exists(f.settingsDir.path() / "MOKRAN.cfg"));
+}
+
+// The lists and the number field are named for screen readers in the
+// language in force, and Qt's own texts follow the language too.
+TEST_F(DriveSelection, ScreenReaderNamesAndQtsOwnTextsFollowTheLanguage)
+{
+    const auto nameOf = [](QObject* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    auto* numbers = f.child<QComboBox>("lastFNumber");
+    const auto contextMenu = [numbers] {
+        std::unique_ptr<QMenu> menu(numbers->lineEdit()->createStandardContextMenu());
+        return menu->actions().front()->text();
+    };
+    EXPECT_EQ(nameOf(list()), "Drives");
+    EXPECT_EQ(nameOf(f.child<QTreeView>("folderTree")), "Folders");
+    // The number list is read out by its field, which takes the focus.
+    EXPECT_EQ(nameOf(numbers->lineEdit()), "Last F folder");
+    EXPECT_TRUE(contextMenu().startsWith(QStringLiteral("&Undo\t")));
+
+    f.window().chooseFrench();
+    EXPECT_EQ(nameOf(list()), "Lecteurs");
+    EXPECT_EQ(nameOf(f.child<QTreeView>("folderTree")), "Dossiers");
+    EXPECT_EQ(nameOf(numbers->lineEdit()), "Dernier dossier F");
+    EXPECT_TRUE(contextMenu().startsWith(QStringLiteral("&Annuler\t")))
+        << contextMenu().toStdString() << " (is qt6-translations-l10n installed?)";
+
+    f.window().chooseEnglish();
+    EXPECT_EQ(nameOf(list()), "Drives");
+    EXPECT_TRUE(contextMenu().startsWith(QStringLiteral("&Undo\t")));
+}
+
+// However small the window is made, every control of the tool bar and the
+// option strip stays whole, and both panes and the status line show.
+TEST_F(DriveSelection, TheWindowDoesNotShrinkBelowItsControls)
+{
+    MainWindow& window = f.window();
+    window.resize(100, 100);
+    QCoreApplication::processEvents();
+    const auto inWindow = [&window](const QWidget* widget) {
+        return window.rect().contains(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()));
+    };
+    for (const char* strip : {"toolBar", "optionStrip"}) {
+        for (const QWidget* control : f.child<QWidget>(strip)->findChildren<QWidget*>()) {
+            if (control->isWindow() || !control->isVisibleTo(&window))
+                continue;
+            EXPECT_TRUE(inWindow(control)) << control->objectName().toStdString() << " is cut off";
+        }
+    }
+    EXPECT_TRUE(inWindow(window.statusBar()));
+    EXPECT_GE(list()->height(), 130);
+    EXPECT_GE(f.child<QTreeView>("folderTree")->height(), 130);
+}
+
+// The option strip's captions fit inside their frames in Arial's metric twin
+// and in the fallback font used where none is installed (DejaVu Sans).
+TEST_F(DriveSelection, OptionCaptionsFitTheirFramesInEitherFont)
+{
+    const std::pair<const char*, const char*> boxes[] = {
+        {"defaultFoldersBox", "defaultFoldersFrame"}, {"userFoldersBox", "userFoldersFrame"}, {"fSeriesBox", nullptr}};
+    for (const char* family : {"Arial", "DejaVu Sans"}) {
+        QFont font(QString::fromLatin1(family));
+        font.setPixelSize(11);
+        for (const auto& [boxName, frameName] : boxes) {
+            auto* box = f.child<QCheckBox>(boxName);
+            box->setFont(font);
+            EXPECT_LE(box->sizeHint().width(), box->width()) << boxName << " in " << family;
+            if (frameName) {
+                const QWidget* frame = f.child<QWidget>(frameName);
+                EXPECT_LE(box->geometry().right() + 2, frame->geometry().right()) << boxName << " in " << family;
+            }
+        }
+        // The F-series box leaves room before the number list.
+        EXPECT_LT(f.child<QCheckBox>("fSeriesBox")->geometry().right(), f.child<QComboBox>("lastFNumber")->x());
+    }
+}
+
+// Message boxes, run for real, stand at the centre of the screen the window
+// is on, wherever the window is; the start-up error box too.
+TEST(MessageBoxes, StandAtTheCentreOfTheScreen)
+{
+    const auto expectCentred = [](const ShownBox& box) {
+        EXPECT_FALSE(box.screenArea.isEmpty());
+        EXPECT_LE((box.frame.center() - box.screenArea.center()).manhattanLength(), 2)
+            << box.title.toStdString() << " at " << box.frame.x() << "," << box.frame.y() << " " << box.frame.width()
+            << "x" << box.frame.height();
+    };
+    {
+        // The error box of a start-up that cannot write the settings file.
+        AppFixture f;
+        f.realBoxes = true;
+        std::filesystem::create_directory(f.settingsDir.path() / "MOKRAN.cfg");
+        f.start();
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        expectCentred(f.boxes.shown[0]);
+    }
+    AppFixture f;
+    f.realBoxes = true;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.start();
+    f.window().resize(f.window().minimumSize());
+    f.window().move(0, 0);
+    f.child<QToolButton>("createButton")->click();
+    f.clickDrive(0);
+    f.child<QToolButton>("createButton")->click();
+    ASSERT_EQ(f.boxes.shown.size(), 3u);
+    const QStringList titles{"Mokran", "Confirmation", "Information"};
+    for (std::size_t i = 0; i < f.boxes.shown.size(); ++i) {
+        EXPECT_EQ(f.boxes.shown[i].title, titles[static_cast<int>(i)]);
+        expectCentred(f.boxes.shown[i]);
+    }
+}
+
+// A long network caption stays in its cell: broken only between path parts,
+// the rest elided, the whole text in the tooltip; the icons stay on one row
+// and the pane needs no scroll bar.
+TEST(DriveCaptions, ALongNetworkPathStaysInItsCell)
+{
+    const QString longPath = QStringLiteral("e: \\\\nas-studio\\srv\\archive\\projects-2024\\masters");
+    const QFontMetrics metrics(app::arialFont(13));
+    const int width = 120;
+    const QStringList lines = app::captionLines(longPath, metrics, width, 2);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+    // The first line ends at a break: after the blank or a single backslash.
+    EXPECT_TRUE(longPath.startsWith(lines[0]));
+    const QChar next = longPath.at(lines[0].size());
+    EXPECT_TRUE(lines[0].endsWith(u' ') || (lines[0].endsWith(u'\\') && next != u'\\')) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << "the rest is elided: " << lines[1].toStdString();
+    // A short one is one line, whole.
+    EXPECT_EQ(app::captionLines(QStringLiteral("x: \\\\nas\\share"), metrics, width, 2),
+              QStringList{"x: \\\\nas\\share"});
+    // A name longer than a line is elided, not split.
+    const QStringList oneName =
+        app::captionLines(QStringLiteral("d: [a-very-long-volume-label-for-music]"), metrics, width, 2);
+    EXPECT_EQ(oneName.size(), 2);
+    EXPECT_EQ(oneName[0], "d:");
+
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('e', DriveKind::Remote, longPath.toStdString());
+    f.addDrive('f', DriveKind::Fixed, "f: [music]");
+    f.start();
+    auto* list = f.child<QListWidget>("driveList");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), longPath);
+    EXPECT_TRUE(list->item(1)->toolTip().startsWith(longPath));
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    QRect before;
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect cell = list->visualItemRect(list->item(row));
+        EXPECT_EQ(cell.top(), list->visualItemRect(list->item(0)).top()) << "entry " << row << " left the row";
+        EXPECT_LE(cell.bottom(), list->viewport()->height()) << "entry " << row << " does not fit the pane";
+        EXPECT_FALSE(cell.intersects(before)) << "entry " << row;
+        before = cell;
+    }
 }

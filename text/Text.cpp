@@ -61,6 +61,11 @@ constexpr Rows<1> ConfirmQuestion = {{
     {"Do you want create the default directories?"},
 }};
 
+constexpr Rows<3> AccessibleNames = {{
+    {"Lecteurs", "Dossiers", "Dernier dossier F"},
+    {"Drives", "Folders", "Last F folder"},
+}};
+
 template <std::size_t N>
 std::string_view pick(const Rows<N>& rows, LanguageId language, int item)
 {
@@ -84,6 +89,7 @@ std::string_view lookup(Table table, LanguageId language, int item)
     case Table::HelpMenuTexts: return pick(HelpMenuTexts, language, item);
     case Table::AboutTexts: return pick(AboutTexts, language, item);
     case Table::ConfirmQuestion: return pick(ConfirmQuestion, language, item);
+    case Table::AccessibleNames: return pick(AccessibleNames, language, item);
     }
     return {};
 }

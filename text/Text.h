@@ -22,6 +22,7 @@ enum class Table {
     HelpMenuTexts,
     AboutTexts,
     ConfirmQuestion,
+    AccessibleNames, // what a screen reader calls the drive list, the folder tree and the number list
 };
 
 // The text of item (from 1) of a table in a language, UTF-8. A language other

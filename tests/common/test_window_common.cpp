@@ -224,7 +224,11 @@ TEST_F(DriveSelection, OnlyFixedAndNetworkDrivesAreListed)
         const QPixmap icon = list()->item(row)->icon().pixmap(QSize(96, 96));
         EXPECT_EQ(icon.toImage(), pictures.image(pictureOfRow[row]).toImage()) << row;
     }
-    EXPECT_EQ(list()->item(1)->toolTip(), QString::fromStdString(f.drives[3].mountPoint.string()));
+    // The tooltip holds the whole caption and the mount point; a screen reader
+    // is told the mount point as the entry's description.
+    const QString mountPoint = QString::fromStdString(f.drives[3].mountPoint.string());
+    EXPECT_EQ(list()->item(1)->toolTip(), "f: [music]\n" + mountPoint);
+    EXPECT_EQ(list()->item(1)->data(Qt::AccessibleDescriptionRole).toString(), mountPoint);
     // Each entry keeps its drive's letter, which is its caption's first character.
     const QString letters = QStringLiteral("cfx");
     for (int row = 0; row < list()->count(); ++row) {

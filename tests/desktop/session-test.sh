@@ -104,6 +104,9 @@ else
     class=$(DISPLAY=$XVFB_DISPLAY xprop -id "$window" WM_CLASS | sed -n 's/.*= "\(.*\)", "\(.*\)"$/\2/p')
     [ "$class" = "$wm_class" ] \
         || { echo "FAIL: WM_CLASS class \"$class\", the desktop entry says \"$wm_class\"" >&2; x11_ok=0; }
+    # The program's own icon, which window managers and Alt+Tab show.
+    DISPLAY=$XVFB_DISPLAY xprop -id "$window" _NET_WM_ICON | grep -q "^_NET_WM_ICON(CARDINAL) = " \
+        || { echo "FAIL: the window has no icon (_NET_WM_ICON)" >&2; x11_ok=0; }
 fi
 touch "$hold"
 status=0

@@ -2,8 +2,10 @@
 #include "tests/support/Input.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,9 @@ int BoxAnswerer::answer(QMessageBox& box)
         record.buttons << button->text();
     if (box.defaultButton())
         record.defaultButton = box.defaultButton()->text();
+    record.frame = box.frameGeometry();
+    if (const QScreen* screen = box.screen())
+        record.screenArea = screen->availableGeometry();
     shown.push_back(record);
 
     QAbstractButton* choice = box.defaultButton();
@@ -85,7 +90,12 @@ MainWindow& AppFixture::start()
     env.readDrives = readDrives ? readDrives : [list = drives] { return list; };
     env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;
     env.driveTimeLimit = driveTimeLimit;
-    env.dialogRunner = boxes.runner();
+    env.dialogRunner = realBoxes ? app::Dialogs::Runner() : boxes.runner();
+    if (realBoxes && !boxWatch_) {
+        boxWatch_ = std::make_unique<QTimer>();
+        QObject::connect(boxWatch_.get(), &QTimer::timeout, [this] { answerFocusedBox(); });
+        boxWatch_->start(10);
+    }
     window_ = std::make_unique<MainWindow>(std::move(env));
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
@@ -94,6 +104,14 @@ MainWindow& AppFixture::start()
     const bool active = waitForActive(window_.get(), 2000);
     EXPECT_TRUE(active || !window_->isVisible()) << "the window never got the focus";
     return *window_;
+}
+
+void AppFixture::answerFocusedBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const QWidget* focus = QApplication::focusWidget();
+    if (box && box->isVisible() && box->isActiveWindow() && focus && focus->window() == box)
+        boxes.answer(*box);
 }
 
 void AppFixture::restart()

@@ -7,7 +7,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -24,6 +26,8 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QString defaultButton;
+    QRect frame;      // where a real box stood, its frame included
+    QRect screenArea; // the available area of the screen it stood on
 };
 
 // Stands in for the user in front of the message boxes: records each box and
@@ -59,6 +63,10 @@ public:
     const platform::Drive& addDrive(char letter, platform::DriveKind kind, const std::string& caption,
                                     std::filesystem::path root = {});
 
+    // The boxes run for real (their own modal loop) and are answered once
+    // they are up and hold the keyboard focus, as a user would.
+    bool realBoxes = false;
+
     // How long the window waits on a drive (short, so a dead drive's test is quick).
     std::chrono::milliseconds driveTimeLimit{2000};
 
@@ -81,7 +89,10 @@ public:
     QStringList folderTree();
 
 private:
+    void answerFocusedBox();
+
     std::vector<std::unique_ptr<DriveRoot>> roots_;
+    std::unique_ptr<QTimer> boxWatch_;
     std::unique_ptr<MainWindow> window_;
 };
 

@@ -1,0 +1,62 @@
+// The window on a small screen at 200 %: a 1280 x 800 screen scaled by 2
+// (QT_SCALE_FACTOR=2, set before the application starts) has 640 x 400
+// pixels of interface, less than the window's design size.
+#include "app/MainWindow.h"
+#include "tests/support/AppFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using platform::DriveKind;
+
+TEST(SmallScreen, TheWholeWindowOpensOnTheScreen)
+{
+    AppFixture f;
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    MainWindow& window = f.start();
+    const QRect area = window.screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(640, 400));
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << "frame at " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    // As large as fits, and every part of it shows: menus, tool bar, option
+    // strip, both panes and the status line.
+    EXPECT_GE(window.frameGeometry().height(), area.height() - 40); // (less a reckoned title bar)
+    const auto shown = [&window](const QWidget* widget) {
+        return widget->isVisible()
+            && window.rect().contains(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()));
+    };
+    for (const char* name : {"menuBar", "toolBar", "optionStrip", "lastFNumber", "driveList", "folderTree"})
+        EXPECT_TRUE(shown(window.findChild<QWidget*>(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(shown(window.statusBar()));
+    // The folder tree gives way first: the drive icons keep their pane, whole.
+    EXPECT_GE(window.findChild<QTreeView*>(QStringLiteral("folderTree"))->height(), 37);
+    const auto* drives = window.findChild<QListWidget*>(QStringLiteral("driveList"));
+    EXPECT_GE(drives->height(), 130);
+    EXPECT_FALSE(drives->verticalScrollBar()->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    // A screen of 1280 x 800 pixels for Qt's offscreen platform.
+    QTemporaryFile screens;
+    if (!screens.open())
+        return 1;
+    screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
