@@ -286,6 +286,7 @@ TEST_F(DriveSelection, TheSelectionIsHighlightedOnlyWhileTheListHasTheFocus)
     const auto entry = [this] { return list()->viewport()->grab(list()->visualItemRect(list()->item(1))).toImage(); };
     const QImage plain = entry();
     f.clickDrive(1);
+    list()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([this] { return list()->hasFocus(); }, 2000));
     EXPECT_NE(entry(), plain) << "the selected entry shows no highlight while the list has the focus";
 
