@@ -105,7 +105,10 @@ else
     [ "$class" = "$wm_class" ] \
         || { echo "FAIL: WM_CLASS class \"$class\", the desktop entry says \"$wm_class\"" >&2; x11_ok=0; }
     # The program's own icon, which window managers and Alt+Tab show.
-    DISPLAY=$XVFB_DISPLAY xprop -id "$window" _NET_WM_ICON | grep -q "^_NET_WM_ICON(CARDINAL) = " \
+    # Read whole before it is looked at: grep -q stops at the first line, and
+    # xprop, still writing the icon's pixels, would fail the pipe.
+    icon=$(DISPLAY=$XVFB_DISPLAY xprop -id "$window" _NET_WM_ICON)
+    [[ $icon == "_NET_WM_ICON(CARDINAL) = "* ]] \
         || { echo "FAIL: the window has no icon (_NET_WM_ICON)" >&2; x11_ok=0; }
 fi
 touch "$hold"
