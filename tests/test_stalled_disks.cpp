@@ -8,6 +8,7 @@
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempFs.h"
 
@@ -39,12 +40,6 @@ using namespace testsupport;
 using platform::DriveKind;
 
 namespace {
-
-bool underCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 // An ext4 volume whose reads go through an sshfs share.
 class DiskBehindShare {
@@ -162,11 +157,8 @@ bool answersAgain(AppFixture& f, int other, int row)
 void stallsAreGivenUpOn(DiskBehindShare::Way way)
 {
     DiskBehindShare disk(way);
-    if (!disk.ok()) {
-        if (underCi())
-            FAIL() << disk.error();
-        GTEST_SKIP() << disk.error();
-    }
+    if (!disk.ok())
+        MOKRAN_FIXTURE_MISSING(disk.error());
     // Rescued rather than ended, so that the mounts are cleaned up.
     const Watchdog watchdog(std::chrono::seconds(60), [&disk] { disk.thaw(); });
 
