@@ -1,6 +1,5 @@
 #include "app/BusyWait.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
@@ -77,12 +76,6 @@ void BusyWait::idle()
         inputBlock_ = std::make_unique<InputBlock>();
         QCoreApplication::instance()->installEventFilter(inputBlock_.get());
     }
-    // Qt's GLib dispatcher looks at the window system's queue only when it was
-    // woken for it, and a wake-up can be taken by another source first; a
-    // close request then waits for the next event from the display, which
-    // may never come while the window waits. Each slice wakes it.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

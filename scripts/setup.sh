@@ -21,6 +21,8 @@ packages=(
     weston qt6-wayland xvfb x11-utils
     # The window's accessibility tree as a screen reader reads it (AT-SPI over D-Bus).
     at-spi2-core dbus python3-gi gir1.2-atspi-2.0
+    # A window manager's close request sent to the window through the X server.
+    libxcb1-dev
     # The layers below the windows built for Windows and tested under Wine.
     g++-mingw-w64-x86-64-posix googletest wine64
 )
