@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     areas.push_back(bench::creationArea());
     areas.push_back(bench::folderViewArea());
     areas.push_back(bench::driveTableArea());
+    areas.push_back(bench::shareArea());
     for (const auto& area : areas)
         area->registerBenchmarks();
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,12 +147,65 @@ std::string tail(const fs::path& log)
 
 } // namespace
 
-SshfsMount::SshfsMount() : mountPoint_(dir_.path() / "mnt"), exported_(dir_.path() / "export")
+SshfsMount::SshfsMount(std::chrono::milliseconds oneWayDelay)
+    : mountPoint_(dir_.path() / "mnt"),
+      exported_(dir_.path() / "export")
 {
     fs::create_directory(mountPoint_);
     fs::create_directory(exported_);
-    if (startServer() && startSshfs())
-        mounted_ = true;
+    if (!startServer())
+        return;
+    sshfsPort_ = port_;
+    if (oneWayDelay.count() > 0 && !startRelay(oneWayDelay))
+        return;
+    mounted_ = startSshfs();
+}
+
+bool SshfsMount::startRelay(std::chrono::milliseconds delay)
+{
+    const fs::path counter = dir_.path() / "messages";
+    const int fd = ::open(counter.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    void* shared = MAP_FAILED;
+    if (fd >= 0 && ::ftruncate(fd, sizeof(std::uint64_t)) == 0)
+        shared = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+    if (shared == MAP_FAILED) {
+        error_ = "cannot share the relay's counter";
+        return false;
+    }
+    messages_ = static_cast<std::atomic<std::uint64_t>*>(shared);
+
+    const fs::path log = dir_.path() / "relay.log";
+    relay_ = spawn({MOKRAN_DELAY_RELAY, std::to_string(delay.count()), std::to_string(port_), counter.string()}, log);
+    if (relay_ < 0) {
+        error_ = "cannot start the relay";
+        return false;
+    }
+    // Its first line names the port it listens on.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        std::ifstream in(log);
+        std::string word;
+        int port = 0;
+        if (in >> word >> port && word == "port" && port > 0) {
+            sshfsPort_ = port;
+            return true;
+        }
+        if (exited(relay_)) {
+            relay_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop(relay_);
+    error_ = "the relay did not start: " + tail(log);
+    return false;
+}
+
+std::uint64_t SshfsMount::messagesSent() const noexcept
+{
+    return messages_ != nullptr ? messages_->load(std::memory_order_relaxed) : 0;
 }
 
 bool SshfsMount::startServer()
@@ -223,7 +277,7 @@ bool SshfsMount::startSshfs()
     source_ = "root@127.0.0.1:" + exported_.string();
     const fs::path clientKey = dir_.path() / "client_key";
     // clang-format off
-    sshfs_ = spawn({"sshfs", "-f", "-F", "/dev/null", "-p", std::to_string(port_),
+    sshfs_ = spawn({"sshfs", "-f", "-F", "/dev/null", "-p", std::to_string(sshfsPort_),
                     "-o", "IdentityFile=" + clientKey.string(), "-o", "IdentitiesOnly=yes",
                     "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
                     "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "-o", "ConnectTimeout=10",
@@ -317,7 +371,10 @@ SshfsMount::~SshfsMount()
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (sshd_ > 0 && hasChildren(sshd_) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop(relay_);
     stop(sshd_);
+    if (messages_ != nullptr)
+        ::munmap(messages_, sizeof(std::uint64_t));
 }
 
 } // namespace testsupport
