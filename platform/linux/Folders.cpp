@@ -35,21 +35,26 @@ constexpr long msdosMagic = 0x4d44;
 constexpr long exfatMagic = 0x2011BAB0;
 constexpr long cifsMagic = 0xFF534D42;
 constexpr long smb2Magic = 0xFE534D42;
-
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { ::closedir(d); }
-};
+constexpr long nfsMagic = 0x6969; // no DOS attributes
 
 // How the DOS attributes of the entries of one folder are read, chosen once
 // per listing so folders on ext4/xfs/btrfs pay nothing.
 class DosAttributes {
 public:
-    explicit DosAttributes(int dirFd) : dirFd_(dirFd), dir_("/proc/self/fd/" + std::to_string(dirFd))
+    // mountType: the filesystem type the mount table gives the folder's
+    // mount, when known; otherwise the filesystem is asked.
+    DosAttributes(int dirFd, const std::string* mountType)
+        : dirFd_(dirFd),
+          dir_("/proc/self/fd/" + std::to_string(dirFd))
     {
-        struct statfs sfs {};
-        if (retryInterrupted([&] { return ::fstatfs(dirFd, &sfs); }) != 0)
-            return;
-        const long type = static_cast<long>(sfs.f_type) & 0xffffffffL;
+        std::optional<long> known = mountType != nullptr ? magicOfType(*mountType) : std::nullopt;
+        if (!known) {
+            struct statfs sfs {};
+            if (retryInterrupted([&] { return ::fstatfs(dirFd, &sfs); }) != 0)
+                return;
+            known = static_cast<long>(sfs.f_type) & 0xffffffffL;
+        }
+        const long type = *known;
         if (type == fuseMagic || type == ntfs3Magic) {
             xattrName_ = "system.ntfs_attrib";
             // Most FUSE filesystems have no such attribute at all: one probe on
@@ -79,6 +84,24 @@ public:
 
 private:
     enum class Way { None, Xattr, FatIoctl };
+
+    // The statfs type of a filesystem whose statfs would go to its server or
+    // its daemon (a round trip on a share far away), from the type the mount
+    // table names: every FUSE filesystem, CIFS and NFS. nullopt for the others.
+    static std::optional<long> magicOfType(const std::string& type)
+    {
+        const auto isOrHasSubtype = [&type](const char* name) {
+            const std::size_t length = std::strlen(name);
+            return type.compare(0, length, name) == 0 && (type.size() == length || type[length] == '.');
+        };
+        if (isOrHasSubtype("fuse") || isOrHasSubtype("fuseblk"))
+            return fuseMagic;
+        if (type == "cifs" || type == "smb3")
+            return cifsMagic;
+        if (type == "nfs" || type == "nfs4")
+            return nfsMagic;
+        return std::nullopt;
+    }
 
     static bool unsupported(int err) noexcept
     {
@@ -169,40 +192,43 @@ FolderRoot::~FolderRoot() = default;
 std::vector<std::string> FolderRoot::visibleSubfolders() const
 {
     std::vector<std::string> names;
-    // A descriptor of its own: the stream reads from its own offset.
-    Fd own(retryInterrupted([&] { return ::openat(impl_->fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    // A descriptor of its own, read from its own offset. Read with getdents64
+    // itself: a directory stream first asks for the folder's attributes (an
+    // fstat), and on a share whose folder just changed that is one more
+    // round trip to the server.
+    const Fd own(retryInterrupted([&] { return ::openat(impl_->fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (own.get() < 0)
         throwIoError(errno);
-    std::unique_ptr<DIR, DirCloser> stream(::fdopendir(own.get()));
-    if (!stream)
-        throwIoError(errno);
-    const int dirFd = own.release(); // the stream owns it now
-    DosAttributes attributes(dirFd);
+    const int dirFd = own.get();
+    DosAttributes attributes(dirFd, impl_->drive_ ? &impl_->drive_->identity.fsType : nullptr);
 
+    // Records of getdents64 are aligned for dirent64.
+    std::vector<dirent64> buffer(std::size_t{32} * 1024 / sizeof(dirent64));
+    const std::size_t bufferBytes = buffer.size() * sizeof(dirent64);
     for (;;) {
-        // The end leaves errno as it was; a listing that fails part way is
-        // not the whole folder: it fails.
-        const dirent* entry = retryInterrupted([&] {
-            errno = 0;
-            return ::readdir(stream.get());
-        });
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwIoError(errno);
+        // A listing that fails part way is not the whole folder: it fails.
+        const ssize_t got = retryInterrupted([&] { return ::getdents64(dirFd, buffer.data(), bufferBytes); });
+        if (got < 0)
+            throwIoError(errno);
+        if (got == 0)
             break;
+        const char* const records = reinterpret_cast<const char*>(buffer.data());
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(records + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            // Dot names are hidden on Linux; this also drops "." and "..".
+            if (name[0] == '.')
+                continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat st {};
+                isFolder = retryInterrupted([&] { return ::fstatat(dirFd, name, &st, 0); }) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (!isFolder || attributes.hiddenOrSystem(name))
+                continue;
+            names.emplace_back(name);
         }
-        const char* name = entry->d_name;
-        // Dot names are hidden on Linux; this also drops "." and "..".
-        if (name[0] == '.')
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
-            isFolder = retryInterrupted([&] { return ::fstatat(dirFd, name, &st, 0); }) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder || attributes.hiddenOrSystem(name))
-            continue;
-        names.emplace_back(name);
     }
     return names;
 }
