@@ -171,18 +171,22 @@ public:
                 ->Unit(benchmark::kMillisecond);
         };
         add("share/run/ours", [this](benchmark::State& state) {
-            ShareSetup& s = setup();
+            ShareSetup* s = setup(state);
             for (auto _ : state) {
-                s.clear();
-                state.SetIterationTime(s.run());
+                if (s == nullptr)
+                    continue;
+                s->clear();
+                state.SetIterationTime(s->run());
             }
             check(state, s);
         });
         add("share/run/mkdir_loop", [this](benchmark::State& state) {
-            ShareSetup& s = setup();
+            ShareSetup* s = setup(state);
             for (auto _ : state) {
-                s.clear();
-                state.SetIterationTime(s.mkdirLoop());
+                if (s == nullptr)
+                    continue;
+                s->clear();
+                state.SetIterationTime(s->mkdirLoop());
             }
             check(state, s);
         });
@@ -194,6 +198,8 @@ public:
         std::snprintf(label, sizeof label, "5. creation run, %d folders on a share %lld ms away each way vs mkdir loop",
                       lastFEntry + 10, static_cast<long long>(oneWayDelay.count()));
         bool met = ratioLine(medians, label, "share/run/ours", "share/run/mkdir_loop", 1.1, lines);
+        if (!failure_.empty())
+            lines.push_back("5. no share: " + failure_);
         if (setup_) {
             const double folders = static_cast<double>(setup_->names.size());
             char text[256];
@@ -214,20 +220,33 @@ public:
     }
 
 private:
-    ShareSetup& setup()
+    // The share, made at its first use; null when it cannot be made (no
+    // sshd or sshfs, not root), and the benchmark is skipped saying why.
+    ShareSetup* setup(benchmark::State& state)
     {
+        if (!setup_ && failure_.empty()) {
+            try {
+                setup_ = std::make_unique<ShareSetup>();
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+            }
+        }
         if (!setup_)
-            setup_ = std::make_unique<ShareSetup>();
-        return *setup_;
+            state.SkipWithError(failure_.c_str());
+        return setup_.get();
     }
 
-    static void check(benchmark::State& state, const ShareSetup& s)
+    static void check(benchmark::State& state, const ShareSetup* s)
     {
-        if (s.errorBoxes != 0)
+        if (s == nullptr)
+            return;
+        if (s->errorBoxes != 0)
             state.SkipWithError("the run showed an error box");
-        else if (!s.allMade())
+        else if (!s->allMade())
             state.SkipWithError("not every folder was made");
     }
+
+    std::string failure_;
 
     std::unique_ptr<ShareSetup> setup_;
 };
