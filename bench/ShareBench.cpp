@@ -97,8 +97,7 @@ public:
     ShareSetup(const ShareSetup&) = delete;
     ShareSetup& operator=(const ShareSetup&) = delete;
 
-    // The folders of the last run removed through the share, untimed, so that
-    // each run makes them afresh.
+    // The folders of the last run removed through the share.
     void clear() const
     {
         for (const std::string& p : paths)
@@ -170,26 +169,22 @@ public:
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         };
-        add("share/run/ours", [this](benchmark::State& state) {
-            ShareSetup* s = setup(state);
-            for (auto _ : state) {
-                if (s == nullptr)
-                    continue;
-                s->clear();
-                state.SetIterationTime(s->run());
-            }
-            check(state, s);
-        });
-        add("share/run/mkdir_loop", [this](benchmark::State& state) {
-            ShareSetup* s = setup(state);
-            for (auto _ : state) {
-                if (s == nullptr)
-                    continue;
-                s->clear();
-                state.SetIterationTime(s->mkdirLoop());
-            }
-            check(state, s);
-        });
+        // Each side makes the folders afresh: those of the last run are
+        // removed first, untimed.
+        const auto timed = [this](double (ShareSetup::*side)()) {
+            return [this, side](benchmark::State& state) {
+                ShareSetup* s = setup(state);
+                for (auto _ : state) {
+                    if (s == nullptr)
+                        continue;
+                    s->clear();
+                    state.SetIterationTime((s->*side)());
+                }
+                check(state, s);
+            };
+        };
+        add("share/run/ours", timed(&ShareSetup::run));
+        add("share/run/mkdir_loop", timed(&ShareSetup::mkdirLoop));
     }
 
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
