@@ -23,8 +23,9 @@ packages=(
     at-spi2-core dbus python3-gi gir1.2-atspi-2.0
     # A window manager's close request sent to the window through the X server.
     libxcb1-dev
-    # The layers below the windows built for Windows and tested under Wine.
-    g++-mingw-w64-x86-64-posix googletest wine64
+    # The Windows program built with mingw-w64 and tested under Wine; its
+    # window driven on an X server through real input, and a picture of it.
+    g++-mingw-w64-x86-64-posix googletest wine64 xdotool imagemagick unzip
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev

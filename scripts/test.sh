@@ -3,8 +3,9 @@
 # tests and benchmarks with warnings as errors, runs every test (headless, and
 # under a Wayland compositor and an X server of their own), runs clang-tidy,
 # builds everything again with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer and runs every test there too, then the layers
-# below the windows built for Windows and tested under Wine, a short fuzzing
+# UndefinedBehaviorSanitizer and runs every test there too, then the Windows
+# program (its Qt built once per machine) with its tests under Wine, its
+# portable zip and the .exe from it run under Wine on an X server, a short fuzzing
 # run of the settings reader, and the Debian package's test (built, checked,
 # installed, run, removed).
 # Several tests mount filesystem images and the package is installed, so they
@@ -48,8 +49,13 @@ sanitizers=(
 $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
 
-echo "== The layers below the windows, built for Windows and tested under Wine"
-$sudo tests/windows/run.sh
+echo "== The Windows program: built for Windows, its tests and the real .exe from the portable zip under Wine"
+# The Qt for Windows is built once per machine (about half an hour) and kept
+# outside the checkout; after that this stage takes a few minutes.
+qt=$(scripts/build-qt-windows.sh | tail -1)
+# One build folder for both: the tests' build reuses the zip's program.
+zip=$(MOKRAN_WINDOWS_PACKAGE_BUILD=build-windows-gui scripts/package-windows.sh | tail -1)
+$sudo env MOKRAN_WINDOWS_QT="$qt" MOKRAN_WINDOWS_ZIP="$zip" MOKRAN_WINDOWS_BUILD=build-windows-gui tests/windows/run.sh
 
 echo "== Fuzzing the settings reader"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON

@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Builds the layers below the windows (text, settings, create, platform) and
-# their tests for Windows with mingw-w64, and runs the tests under Wine in a
-# fresh prefix, on drives made for them (see tests/windows/WineDrives.h):
-# extra letters mapped in the prefix's dosdevices to folders and to small
-# loop-mounted ext4 volumes. Needs root for the loop mounts.
+# Builds the program's tests for Windows with mingw-w64 and runs them under
+# Wine in a fresh prefix, on drives made for them (see
+# tests/windows/WineDrives.h): extra letters mapped in the prefix's
+# dosdevices to folders and to small loop-mounted ext4 volumes. Needs root
+# for the loop mounts.
+#   MOKRAN_WINDOWS_QT=<prefix>  the Qt for Windows (scripts/build-qt-windows.sh
+#                               prints it): the windows and their tests are
+#                               built too and run on Qt's offscreen platform;
+#                               without it, the layers below the windows only
+#   MOKRAN_WINDOWS_ZIP=<zip>    the portable zip (scripts/package-windows.sh):
+#                               its mokran.exe is then run under Wine on an X
+#                               server through real input (desktop-run.sh)
+#   MOKRAN_WINDOWS_SCREENSHOT=<png>  where that run keeps a picture of its window
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${MOKRAN_WINDOWS_BUILD:-build-windows}
+if [ -n "${MOKRAN_WINDOWS_QT:-}" ]; then
+    build=${MOKRAN_WINDOWS_BUILD:-build-windows-gui}
+else
+    build=${MOKRAN_WINDOWS_BUILD:-build-windows}
+fi
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON
+options=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMOKRAN_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ -n "${MOKRAN_WINDOWS_QT:-}" ]; then
+    # Release, as scripts/package-windows.sh builds the zip's program: the
+    # two can share a build folder.
+    options=(-DCMAKE_TOOLCHAIN_FILE="$MOKRAN_WINDOWS_QT/lib/cmake/Qt6/qt.toolchain.cmake"
+             -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DMOKRAN_GUI=ON
+             -DCMAKE_BUILD_TYPE=Release)
+fi
+cmake -S . -B "$build" "${options[@]}" -DMOKRAN_BUILD_TESTS=ON -DMOKRAN_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 
 fixture=$(mktemp -d /tmp/mokran-wine.XXXXXX)
@@ -81,6 +101,11 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\Software\Wine\Drives]
 "k:"="cdrom"
 "n:"="network"
+
+; Wine keeps the host's QT_ variables from Windows programs: the window tests'
+; platform is set in the prefix's own environment instead.
+[HKEY_CURRENT_USER\Environment]
+"QT_QPA_PLATFORM"="offscreen"
 REG
 "$wine" regedit /S "$fixture/drives.reg" >/dev/null 2>&1
 "$wineserver" -w
@@ -94,3 +119,8 @@ REG
 "$wineserver" -p
 "$wine" wineboot >/dev/null 2>&1
 MOKRAN_WINE_FIXTURE="$fixture" ctest --test-dir "$build" --output-on-failure --timeout 300
+if [ -n "${MOKRAN_WINDOWS_ZIP:-}" ]; then
+    # The real program runs on Windows' own platform.
+    "$wine" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1
+    MOKRAN_WINE_FIXTURE="$fixture" tests/windows/desktop-run.sh "$MOKRAN_WINDOWS_ZIP" "${MOKRAN_WINDOWS_SCREENSHOT:-}"
+fi
