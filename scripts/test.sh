@@ -18,26 +18,28 @@ scripts/setup.sh
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export QT_QPA_PLATFORM=offscreen
+# Each stage says when it starts, counted from the start of the command.
+stage() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 
 # Our sources: every folder of ours holding C++.
 ours="app|bench|create|drives|packaging|platform|settings|tests|text"
 mapfile -t sources < <(find app bench create drives packaging platform settings tests text \
                             -name '*.cpp' -o -name '*.h' | sort)
 
-echo "== Formatting (.clang-format)"
+stage "Formatting (.clang-format)"
 clang-format --dry-run -Werror "${sources[@]}"
 
-echo "== Build and tests"
+stage "Build and tests"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON -DMOKRAN_BUILD_BENCH=ON \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build-test -j"$(nproc)"
 $sudo env QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)"
 
-echo "== clang-tidy (.clang-tidy)"
+stage "clang-tidy (.clang-tidy)"
 run-clang-tidy -p build-test -j"$(nproc)" -quiet -extra-arg=-fno-color-diagnostics \
     -header-filter="^$root/($ours)/" "^$root/($ours)/.*\.cpp\$"
 
-echo "== Build and tests with the sanitizers"
+stage "Build and tests with the sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON -DMOKRAN_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
 # Every report stops the process that made it, and so fails its test.
@@ -49,7 +51,7 @@ sanitizers=(
 $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
 
-echo "== The Windows program: built for Windows, its tests and the real .exe from the portable zip under Wine"
+stage "The Windows program: built for Windows, its tests and the real .exe from the portable zip under Wine"
 # The Qt for Windows is built once per machine (about half an hour) and kept
 # outside the checkout; after that this stage takes a few minutes.
 qt=$(scripts/build-qt-windows.sh | tail -1)
@@ -57,13 +59,13 @@ qt=$(scripts/build-qt-windows.sh | tail -1)
 zip=$(MOKRAN_WINDOWS_PACKAGE_BUILD=build-windows-gui scripts/package-windows.sh | tail -1)
 $sudo env MOKRAN_WINDOWS_QT="$qt" MOKRAN_WINDOWS_ZIP="$zip" MOKRAN_WINDOWS_BUILD=build-windows-gui tests/windows/run.sh
 
-echo "== Fuzzing the settings reader"
+stage "Fuzzing the settings reader"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON
 cmake --build build-fuzz -j"$(nproc)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$corpus"
 
-echo "== The Debian package"
+stage "The Debian package"
 $sudo scripts/package-test.sh build-test/tests/probe
-echo "All tests passed."
+stage "All tests passed."

@@ -2,8 +2,8 @@
 # The real, unchanged mokran.exe from the portable zip, under Wine on an X
 # server (Xvfb) with Qt's Windows platform plugin, driven through real input
 # (xdotool): it starts and lists the drives of the Wine prefix that
-# tests/windows/run.sh made (a labelled volume, a network drive among them),
-# a creation run is made on a mapped drive, French is chosen, the window is
+# tests/windows/run.sh made, a creation run is made on a mapped folder, on a
+# labelled volume and on a network drive, French is chosen, the window is
 # closed with Alt+F4 (Windows' own close: WM_CLOSE), and MOKRAN.cfg beside the
 # .exe holds the language. Run by tests/windows/run.sh inside its prefix:
 #   desktop-run.sh <zip> [screenshot.png]
@@ -13,6 +13,7 @@ screenshot=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fixture=${MOKRAN_WINE_FIXTURE:?run by tests/windows/run.sh}
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
 # shellcheck source=../desktop/session.sh
 source "$here/../desktop/session.sh"
 
@@ -28,8 +29,6 @@ unzip -q "$zip" -d "$app"
 exe=$(find "$app" -name mokran.exe)
 [ -n "$exe" ] || fail "no mokran.exe in $zip"
 folder=$(dirname "$exe")
-target=$fixture/plain # the drive the run makes its folders on (d:)
-rm -rf "${target:?}"/*
 
 start_xvfb
 program=
@@ -39,6 +38,10 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$XVFB_DISPLAY
+# Wine's desktop process, started by the tests without a display, would keep
+# every later window off the X server: the prefix's session starts again here.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 
 # Started from the labelled volume (l:), so that is the listed drive at first.
 (cd "$fixture/labelled" && exec env QT_QPA_PLATFORM=windows "$wine" "$exe" >/dev/null 2>&1) &
@@ -58,39 +61,45 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 sleep 1
 
 # The drive list's icons, in the order of their letters: c:, d:, l:, n:,
-# r:, s:, t: (fixed and network drives only). Their places in the window
-# follow from the layout: the list starts below the option strip.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-click_at() {
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.5
-}
-# d: is the second icon. Not yet checked against a picture of the window:
-# the place is the layout's (menu bar, tool bar of 61 and option strip of 36
-# pixels above the list; icons on a grid about 100 pixels wide) plus Wine's
-# own caption bar, drawn inside the X window when no window manager runs.
-drive_x=${MOKRAN_DRIVE_X:-150}
-drive_y=${MOKRAN_DRIVE_Y:-200}
-click_at "$drive_x" "$drive_y"
+# r:, s:, t: (fixed and network drives only). The list starts below the
+# menu bar, the tool bar (61 pixels) and the option strip (36); its icons sit
+# on a grid 124 pixels wide (no window manager runs, so there is no caption
+# bar above).
+icon_x() { echo $((65 + 124 * $1)); }
+icon_y=190
 
-# Actions > Create directories, confirmed with Enter, the completion box
-# closed with Enter: the whole run through the keyboard.
-xdotool key --window "$window" alt+c
-sleep 0.5
-xdotool key c
-sleep 1
-xdotool key Return
-sleep 1
-made=""
-for _ in $(seq 50); do
-    made=$(cd "$target" && ls -d SONG D1 D2 D3 D4 D5 D6 D7 IN 2>/dev/null | wc -l)
-    [ "$made" -eq 9 ] && break
-    sleep 0.1
-done
-[ "$made" -eq 9 ] || fail "the creation run made $made of the 9 default folders on d: ($(ls "$target"))"
-sleep 0.5
-xdotool key Return
-sleep 1
+# run_on <icon> <letter> <folder>: the drive's icon is clicked, and Actions >
+# Create directories is confirmed with Enter and its completion box closed
+# with Enter, all through real input; the drive's folder must then hold the
+# nine default folders.
+run_on() {
+    local icon=$1 letter=$2 target=$3 made=0 name
+    # Left by the tests before, they would make the run's work look done.
+    for name in SONG D1 D2 D3 D4 D5 D6 D7 IN; do rm -rf "${target:?}/$name"; done
+    xdotool mousemove --window "$window" "$(icon_x "$icon")" "$icon_y" click 1
+    sleep 0.5
+    xdotool key --window "$window" alt+c
+    sleep 0.5
+    xdotool key c
+    sleep 1
+    xdotool key Return
+    for _ in $(seq 50); do
+        made=0
+        for name in SONG D1 D2 D3 D4 D5 D6 D7 IN; do
+            if [ -d "$target/$name" ]; then made=$((made + 1)); fi
+        done
+        [ "$made" -eq 9 ] && break
+        sleep 0.1
+    done
+    [ "$made" -eq 9 ] || fail "the creation run made $made of the 9 default folders on $letter ($(ls "$target"))"
+    sleep 1
+    xdotool key Return
+    sleep 1
+}
+# A mapped folder, the labelled volume, the network drive.
+run_on 1 d: "$fixture/plain"
+run_on 2 l: "$fixture/labelled"
+run_on 3 n: "$fixture/share"
 
 # Language > Français.
 xdotool key --window "$window" alt+l
@@ -98,7 +107,7 @@ sleep 0.5
 xdotool key f
 sleep 1
 if [ -n "$screenshot" ]; then
-    import -window root "$screenshot"
+    import -window "$window" "$screenshot"
 fi
 
 # Alt+F4: Windows' own close of the window.
@@ -113,4 +122,4 @@ fi
 wait "$program" || fail "mokran.exe ended with status $?"
 program=
 expect_settings "$folder/MOKRAN.cfg" French
-echo "mokran.exe under Wine: window shown, 9 folders made on d:, French kept in MOKRAN.cfg beside the .exe"
+echo "mokran.exe under Wine: window shown, the default folders made on d:, l: and n:, French kept in MOKRAN.cfg beside the .exe"

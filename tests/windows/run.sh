@@ -102,6 +102,11 @@ REGEDIT4
 "k:"="cdrom"
 "n:"="network"
 
+; The window's font is Arial, which Windows has and Wine has not: its
+; metric-compatible twin from the host stands in for it.
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+
 ; Wine keeps the host's QT_ variables from Windows programs: the window tests'
 ; platform is set in the prefix's own environment instead.
 [HKEY_CURRENT_USER\Environment]
