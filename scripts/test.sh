@@ -46,7 +46,7 @@ cmake --build build-asan -j"$(nproc)"
 sanitizers=(
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+    "LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 )
 $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
