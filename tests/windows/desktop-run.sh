@@ -68,6 +68,22 @@ sleep 1
 icon_x() { echo $((65 + 124 * $1)); }
 icon_y=190
 
+# wait_windows <title> <count> <what>: waits (at most 10 s) until exactly
+# <count> windows of that title are shown; the boxes are windows of their own.
+wait_windows() {
+    local title=$1 count=$2 what=$3 shown
+    for _ in $(seq 100); do
+        shown=$({ xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; } | wc -l)
+        [ "$shown" -eq "$count" ] && return 0
+        sleep 0.1
+    done
+    local id names=""
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+        names+=" \"$(xdotool getwindowname "$id" 2>/dev/null || true)\""
+    done
+    fail "$what ($shown windows titled \"$title\", $count expected; shown:$names)"
+}
+
 # run_on <icon> <letter> <folder>: the drive's icon is clicked, and Actions >
 # Create directories is confirmed with Enter and its completion box closed
 # with Enter, all through real input; the drive's folder must then hold the
@@ -81,9 +97,10 @@ run_on() {
     xdotool key --window "$window" alt+c
     sleep 0.5
     xdotool key c
-    sleep 1
+    wait_windows Confirmation 1 "no confirmation box for the run on $letter"
     xdotool key Return
-    for _ in $(seq 50); do
+    wait_windows Confirmation 0 "the confirmation box of the run on $letter did not close"
+    for _ in $(seq 100); do
         made=0
         for name in SONG D1 D2 D3 D4 D5 D6 D7 IN; do
             if [ -d "$target/$name" ]; then made=$((made + 1)); fi
@@ -92,9 +109,9 @@ run_on() {
         sleep 0.1
     done
     [ "$made" -eq 9 ] || fail "the creation run made $made of the 9 default folders on $letter ($(ls "$target"))"
-    sleep 1
+    wait_windows Information 1 "no completion box after the run on $letter"
     xdotool key Return
-    sleep 1
+    wait_windows Information 0 "the completion box of the run on $letter did not close"
 }
 # A mapped folder, the labelled volume, the network drive.
 run_on 1 d: "$fixture/plain"
