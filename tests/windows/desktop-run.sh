@@ -44,7 +44,7 @@ export DISPLAY=$XVFB_DISPLAY
 "$wineserver" -w
 
 # Started from the labelled volume (l:), so that is the listed drive at first.
-(cd "$fixture/labelled" && exec env QT_QPA_PLATFORM=windows "$wine" "$exe" >/dev/null 2>&1) &
+(cd "$fixture/labelled" && exec "$wine" "$exe" >/dev/null 2>&1) &
 program=$!
 
 # A window of the program's title, shown (Wine maps it once it is painted).
