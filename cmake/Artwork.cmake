@@ -6,7 +6,8 @@
 # drawn at build time, by the renderer built for the building machine, at
 # the size the program shows it and at each pixel ratio Windows' display
 # scaling offers from 100 % to 300 %; the program picks the one of the
-# screen (app/DrawnArtwork.cpp).
+# screen (app/DrawnArtwork.cpp). The same renderer draws the Windows
+# program's icon (cmake/WindowsResources.cmake).
 
 if(WIN32)
     set(artwork_default ON)
@@ -90,18 +91,4 @@ function(mokran_add_artwork target)
     # PNGs are compressed already.
     qt_add_resources(${target} "artwork"
         PREFIX "/drawn" BASE ${drawn_folder} OPTIONS -no-compress FILES ${pngs})
-endfunction()
-
-# The Windows program's icon, drawn from the program's SVG icon at the sizes
-# Explorer and the task bar use, and the resource script naming it.
-function(mokran_add_windows_icon target)
-    set(icon ${CMAKE_CURRENT_BINARY_DIR}/mokran.ico)
-    add_custom_command(OUTPUT ${icon}
-        COMMAND ${MOKRAN_RENDER_SVG} ${PROJECT_SOURCE_DIR}/resources/mokran.svg ${icon} 16 20 24 32 40 48 64 256
-        DEPENDS ${MOKRAN_RENDER_SVG_TARGET} ${PROJECT_SOURCE_DIR}/resources/mokran.svg
-        COMMENT "Drawing the program's icon")
-    set(rc ${CMAKE_CURRENT_BINARY_DIR}/mokran.rc)
-    file(CONFIGURE OUTPUT ${rc} CONTENT "1 ICON \"${icon}\"\n")
-    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${icon})
-    target_sources(${target} PRIVATE ${rc})
 endfunction()
