@@ -2,7 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "app/AboutBox.h"
-#include "app/BusyWait.h"
+#include "app/DriveWait.h"
 #include "app/TableText.h"
 #include "app/Widgets.h"
 #include "drives/DriveList.h"
@@ -19,8 +19,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-
-#include <chrono>
 
 namespace {
 
@@ -53,10 +51,10 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       environment_(std::move(environment)),
       dialogs_(environment_.dialogRunner),
-      guard_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
+      commands_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
       folderModel_(new drives::FolderTreeModel(this)),
       drives_(readDrives(environment_, drivesUnread_)),
-      listing_(drives_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
+      listing_(drives_, lanes_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
 {
     ui_->setupUi(this);
     setFonts();
@@ -64,7 +62,7 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
     loadPictures();
     connectHandlers();
 
-    guard_.run([this] { startUp(); });
+    commands_.run([this] { startUp(); });
 
     fitOnScreen();
 }
@@ -275,7 +273,7 @@ void MainWindow::followLanguage()
 
 void MainWindow::chooseEnglish()
 {
-    guard_.run([this] {
+    commands_.run([this] {
         setLanguage(text::English);
         applyLanguage();
     });
@@ -283,7 +281,7 @@ void MainWindow::chooseEnglish()
 
 void MainWindow::chooseFrench()
 {
-    guard_.run([this] {
+    commands_.run([this] {
         setLanguage(text::French);
         applyLanguage();
     });
@@ -304,8 +302,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A handler waiting on a drive ends first (within its time limit; a
     // creation run stops after the folder in hand); the window closes right
     // after it.
-    if (guard_.busy()) {
-        guard_.deferClose([this] { close(); });
+    if (commands_.busy()) {
+        commands_.deferClose([this] { close(); });
         event->ignore();
         return;
     }
@@ -313,7 +311,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // failure to write them is shown without keeping the program open.
     if (!closed_) {
         closed_ = true;
-        guard_.run([this] { saveSettings(); });
+        commands_.run([this] { saveSettings(); });
     }
     event->accept();
 }
@@ -324,7 +322,7 @@ bool MainWindow::event(QEvent* event)
     // dialog, the About box or another program reads nothing again.
     if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
         activatedOnce_ = true;
-        guard_.deferActivation([this] { readListedDrive(); });
+        commands_.deferActivation([this] { readListedDrive(); });
     }
     return QMainWindow::event(event);
 }
@@ -332,7 +330,7 @@ bool MainWindow::event(QEvent* event)
 // The first activation reads the listed drive's root; the tree is left as it is.
 void MainWindow::readListedDrive()
 {
-    const app::BusyWait wait(environment_.driveTimeLimit);
+    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
     listing_.reread(wait.waiting());
 }
 
@@ -358,7 +356,7 @@ void MainWindow::closeOnRequest()
 
 void MainWindow::showAbout()
 {
-    guard_.run([this] {
+    commands_.run([this] {
         if (aboutBox_)
             aboutBox_->showIn(language_);
     });
@@ -391,9 +389,9 @@ void MainWindow::driveSelectionChanged(const QItemSelection& selected, const QIt
 {
     // The old entry is let go before the new one is taken.
     if (!deselected.indexes().isEmpty())
-        guard_.run([this] { deselectDrive(); });
+        commands_.run([this] { deselectDrive(); });
     for (const QModelIndex& index : selected.indexes())
-        guard_.run([this, item = ui_->driveList->item(index.row())] { selectDrive(item); });
+        commands_.run([this, item = ui_->driveList->item(index.row())] { selectDrive(item); });
 }
 
 // The drive is chosen and its caption shown before its root is read, so a
@@ -402,7 +400,7 @@ void MainWindow::selectDrive(QListWidgetItem* item)
 {
     selectedDrive_ = ui_->driveList->row(item);
     writeStatus(item->text());
-    const app::BusyWait wait(environment_.driveTimeLimit);
+    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
     listing_.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
     fillFolderTree();
 }
@@ -415,7 +413,7 @@ void MainWindow::deselectDrive()
 
 void MainWindow::folderTreeClicked()
 {
-    guard_.run([this] {
+    commands_.run([this] {
         deselectDrive();
         ui_->driveList->clearSelection();
     });
@@ -440,20 +438,12 @@ void MainWindow::fSeriesBoxClicked()
 
 void MainWindow::createFolders()
 {
-    guard_.run([this] {
-        if (askedForADrive())
-            return;
-        if (!dialogs_.confirm(this, text(text::Table::ConfirmQuestion, 1)))
-            return;
-        // A close asked for meanwhile wins: the window closes once this ends.
-        if (guard_.closeDeferred())
+    commands_.run([this] {
+        if (askedForADrive() || !dialogs_.confirm(this, text(text::Table::ConfirmQuestion, 1)))
             return;
         const char letter = selectedLetter();
-        create::RunResult result = runCreation(letter, chosenFolders());
-        // Stopped by a close: what was made stays, and nothing more is shown.
-        if (guard_.closeDeferred())
-            return;
-        reportRun(letter, std::move(result));
+        if (std::optional<create::RunResult> result = runCreation(letter, chosenFolders()))
+            reportRun(letter, std::move(*result));
     });
 }
 
@@ -477,57 +467,34 @@ std::vector<std::string> MainWindow::chosenFolders() const
     return create::chosenFolders(ui_->defaultFoldersBox->isChecked(), ui_->userFoldersBox->isChecked(), lastF);
 }
 
-create::RunResult MainWindow::runCreation(char letter, std::vector<std::string> names)
+// The run on its drive's lane. While it waits on its drive, the status line
+// shows the folder in hand; once it is over, the status line is as before
+// (the report writes the last folder made). Nothing when a close asked for
+// meanwhile stopped it: what was made stays, and nothing more is shown.
+std::optional<create::RunResult> MainWindow::runCreation(char letter, const std::vector<std::string>& names)
 {
     const platform::Drive* drive = drives_.ofLetter(letter);
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
-    const app::BusyWait wait(environment_.driveTimeLimit);
-    platform::Waiting waiting = wait.waiting();
-    // While the run waits on its drive, the status line shows the folder in
-    // hand, a few times a second at most; a run that ends within the first
-    // moments paints nothing before its end.
-    // Once the run is over, the status line is as if nothing had been shown
-    // meanwhile: the caller writes the last folder made, if any.
-    using Clock = std::chrono::steady_clock;
-    auto nextShown = Clock::now() + std::chrono::milliseconds(100);
-    const QString before = statusText();
-    bool shown = false;
-    waiting.idle = [&, letter, busy = waiting.idle](const platform::Progress& progress) {
-        if (const auto now = Clock::now(); now >= nextShown) {
-            nextShown = now + std::chrono::milliseconds(250);
-            if (const std::size_t inHand = progress.steps(); inHand < names.size()) {
-                writeStatus(QString::fromStdString(create::statusText(letter, names[inHand], language_)));
-                shown = true;
-            }
-        }
-        busy(progress);
-    };
-    // A close asked for during the run stops it after the folder in hand.
-    waiting.stopWanted = [this] { return guard_.closeDeferred(); };
-    try {
-        create::RunResult result = drives_.call(*drive, create::CreationJob{*drive, names}, waiting);
-        if (shown)
-            writeStatus(before);
-        return result;
-    } catch (...) {
-        if (shown)
-            writeStatus(before);
-        throw;
-    }
+    app::DriveWait wait(commands_, environment_.driveTimeLimit);
+    wait.showProgress(*statusText_, [letter, &names, language = language_](unsigned inHand) {
+        return inHand < names.size() ? QString::fromStdString(create::statusText(letter, names[inHand], language))
+                                     : QString();
+    });
+    create::RunResult result = lanes_.call(*drive, create::CreationJob{*drive, names}, wait.waiting());
+    if (wait.closeAsked())
+        return std::nullopt;
+    return result;
 }
 
 // A run paints nothing while its drive answers at once, so the last folder's
-// status is written once at the end, also when the run stopped. A complete
-// run shows the drive it worked on, as the run itself read it.
+// status is written once at the end, also when the run stopped short. A
+// complete run shows the drive it worked on, as the run itself read it.
 void MainWindow::reportRun(char letter, create::RunResult result)
 {
     if (!result.made.empty())
         writeStatus(QString::fromStdString(create::statusText(letter, result.made.back(), language_)));
-    if (result.driveGone != platform::IoCode::None)
-        throw platform::IoError(result.driveGone);
-    if (!result.failed.empty())
-        throw create::createError(letter, result.failed, language_);
+    create::throwFailure(letter, result, language_);
 
     writeStatus(text(text::Table::StatusMessages, 2));
     listing_.show(letter, std::move(result.rootFolders));

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/Artwork.h"
+#include "app/CommandRunner.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
-#include "app/HandlerGuard.h"
 #include "create/CreationRun.h"
+#include "drives/DriveLanes.h"
 #include "drives/DriveTable.h"
 #include "drives/FolderListing.h"
 #include "platform/IoError.h"
@@ -14,6 +15,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,7 @@ private:
     // The creation command's steps.
     bool askedForADrive();
     std::vector<std::string> chosenFolders() const;
-    create::RunResult runCreation(char letter, std::vector<std::string> names);
+    std::optional<create::RunResult> runCreation(char letter, const std::vector<std::string>& names);
     void reportRun(char letter, create::RunResult result);
 
     void writeStatus(const QString& text);
@@ -96,11 +98,12 @@ private:
     std::unique_ptr<Ui::MainWindow> ui_;        // the widgets of the form
     app::Environment environment_;              // what the window takes from the machine
     app::Dialogs dialogs_;                      // the one way message boxes are shown
-    app::HandlerGuard guard_;                   // runs the handlers, shows their failures
+    app::CommandRunner commands_;               // runs the commands one at a time, shows their failures
     QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
     drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
     platform::IoCode drivesUnread_{};           // why the drives could not be read; None when they were
     drives::DriveTable drives_;                 // the machine's drives, read once
+    drives::DriveLanes lanes_;                  // the calls on each drive, each on its drive's own thread
     drives::FolderListing listing_;             // the listed drive's root folders, read when asked
     QPixmap fixedDrivePicture_;                 // the fixed-drive picture, copied into the drive icons
     QPixmap networkDrivePicture_;               // the network-drive picture, likewise

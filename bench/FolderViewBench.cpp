@@ -85,7 +85,7 @@ public:
     FolderView(const fs::path& root, int folders)
         : mounted_((fs::create_directories(root), testsupport::bindOnItself(root))),
           drives_({testsupport::driveOn('c', platform::DriveKind::Fixed, root)}),
-          listing_(drives_, 'c')
+          listing_(drives_, lanes_, 'c')
     {
         if (!mounted_)
             throw std::runtime_error("the folder view benchmark runs as root (it mounts its drive's root)");
@@ -124,6 +124,7 @@ public:
 private:
     bool mounted_;
     drives::DriveTable drives_;
+    drives::DriveLanes lanes_;
     platform::Waiting waiting_;
     drives::FolderListing listing_;
     drives::FolderTreeModel model_;

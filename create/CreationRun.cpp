@@ -40,13 +40,11 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
         // when it answers again.
         if (progress.abandoned())
             break;
-        try {
-            root.checkStillMounted();
-        } catch (const platform::IoError& e) {
-            result.driveGone = e.code();
+        const platform::FolderResult r = root.makeFolder(name);
+        if (r.outcome == platform::FolderOutcome::DriveGone) {
+            result.failure = r.code;
             return result;
         }
-        const platform::FolderResult r = root.makeFolder(name);
         progress.step();
         if (r.outcome == platform::FolderOutcome::Failed) {
             result.failed = name;
@@ -65,22 +63,34 @@ RunResult CreationJob::operator()(platform::Progress& progress) const
     try {
         root.emplace(platform::openDriveRoot(drive));
     } catch (const platform::IoError& e) {
-        // Not the drive any more: nothing is made anywhere, and the box says so.
-        if (e.code() == platform::IoCode::NoSuchDrive)
-            throw;
-        // Otherwise the first folder cannot be made (and with none to make,
-        // the root reads as empty, as any unreadable root does).
+        // Not the drive any more: nothing is made anywhere. Otherwise the
+        // first folder cannot be made (and with none to make, the root reads
+        // as empty, as any unreadable root does).
         RunResult result;
-        if (!names.empty()) {
-            result.failed = names.front();
+        if (e.code() == platform::IoCode::NoSuchDrive || !names.empty())
             result.failure = e.code();
-        }
+        if (e.code() != platform::IoCode::NoSuchDrive && !names.empty())
+            result.failed = names.front();
         return result;
     }
     RunResult result = makeFolders(*root, names, progress);
-    if (result.failed.empty() && result.driveGone == platform::IoCode::None && !progress.abandoned())
-        result.rootFolders = root->visibleSubfolders();
+    if (result.complete() && !progress.abandoned()) {
+        try {
+            result.rootFolders = root->visibleSubfolders(&progress);
+        } catch (const platform::IoError& e) {
+            result.failure = e.code();
+        }
+    }
     return result;
+}
+
+void throwFailure(char letter, const RunResult& result, text::LanguageId language)
+{
+    if (result.complete())
+        return;
+    if (result.failed.empty())
+        throw platform::IoError(result.failure);
+    throw createError(letter, result.failed, language);
 }
 
 std::string shownPath(char letter, std::string_view name)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/DriveLane.h"
 #include "platform/Drives.h"
 #include "platform/Folders.h"
-#include "platform/TimeLimit.h"
 #include "text/Text.h"
 
 #include <stdexcept>
@@ -27,13 +27,16 @@ std::vector<std::string> fSeriesNames();
 // then F001 up to the F-series entry lastF (0 for F001; -1 for none).
 std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF);
 
-// What a run did in a drive's root.
+// What a run did in a drive's root. A run that stopped short says why in
+// failure: with failed naming the folder that could not be made, or with
+// failed empty for the drive itself (not that drive any more, code 15).
 struct RunResult {
-    std::vector<std::string> made;                       // the folders made, in order
-    std::string failed;                                  // the folder that could not be made; empty when none failed
-    platform::IoCode failure = platform::IoCode::None;   // why it could not
-    platform::IoCode driveGone = platform::IoCode::None; // the drive was found gone between two folders
+    std::vector<std::string> made;                     // the folders made, in order
+    std::string failed;                                // the folder that could not be made; empty when none failed
+    platform::IoCode failure = platform::IoCode::None; // why the run stopped short; None when it did not
     std::vector<std::string> rootFolders; // the root's visible folders at the end (not read after a failure)
+
+    bool complete() const noexcept { return failure == platform::IoCode::None; }
 };
 
 // Makes the missing folders among names in root, in order, each looked at
@@ -44,15 +47,21 @@ struct RunResult {
 RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names, platform::Progress& progress);
 
 // The whole run on one drive, as work for the drive's lane: opens the
-// drive's root (throwing IoError NoSuchDrive when it is not that drive any
-// more), makes the folders, then reads the root for the folder tree. A root
-// that cannot be entered counts as the first folder failing.
+// drive's root (a root that is not that drive any more fails the run with
+// NoSuchDrive and nothing made; one that cannot be entered fails its first
+// folder), makes the folders, then reads the root for the folder tree.
+// Every failure of the run is in its result.
 struct CreationJob {
     platform::Drive drive;
     std::vector<std::string> names;
 
     RunResult operator()(platform::Progress& progress) const;
 };
+
+// Throws what the error box of a run that stopped short says: the folder
+// that could not be made (CreateError), or the drive's I/O error. Does
+// nothing for a complete run.
+void throwFailure(char letter, const RunResult& result, text::LanguageId language);
 
 // "c:\SONG": the drive letter as shown, ":\" and the name.
 std::string shownPath(char letter, std::string_view name);

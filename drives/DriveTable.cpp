@@ -1,11 +1,10 @@
 #include "drives/DriveTable.h"
 
 #include <cctype>
-#include <stdexcept>
 
 namespace drives {
 
-DriveTable::DriveTable(std::vector<platform::Drive> drives) : drives_(std::move(drives)), lanes_(drives_.size()) {}
+DriveTable::DriveTable(std::vector<platform::Drive> drives) : drives_(std::move(drives)) {}
 
 const platform::Drive* DriveTable::ofLetter(char letter) const
 {
@@ -37,13 +36,6 @@ const platform::Drive* DriveTable::containing(const std::filesystem::path& path)
         }
     }
     return best;
-}
-
-std::size_t DriveTable::laneOf(const platform::Drive& drive) const
-{
-    if (drives_.empty() || &drive < drives_.data() || &drive >= drives_.data() + drives_.size())
-        throw std::logic_error("drive not of this table");
-    return static_cast<std::size_t>(&drive - drives_.data());
 }
 
 } // namespace drives

@@ -166,46 +166,64 @@ namespace {
 // outlive the caller when the drive stops answering.
 struct ReadRoot {
     platform::Drive drive;
-    bool quietWhenUnreadable; // a root that cannot be entered reads as empty
 
-    std::vector<std::string> operator()(platform::Progress&) const
+    std::vector<std::string> operator()(platform::Progress& progress) const
     {
-        try {
-            return platform::openDriveRoot(drive).visibleSubfolders();
-        } catch (const platform::IoError& e) {
-            if (!quietWhenUnreadable || e.code() == platform::IoCode::NoSuchDrive)
-                throw;
-            return {};
-        }
+        return platform::openDriveRoot(drive).visibleSubfolders(&progress);
     }
 };
 
+bool sameLetter(char a, char b)
+{
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
 } // namespace
 
-FolderListing::FolderListing(const DriveTable& drives, char listedDrive) : drives_(drives), listed_(listedDrive) {}
+FolderListing::FolderListing(const DriveTable& drives, DriveLanes& lanes, char listedDrive)
+    : drives_(drives),
+      lanes_(lanes),
+      listed_(listedDrive)
+{}
 
 void FolderListing::pointAt(char letter, const platform::Waiting& waiting)
 {
-    if (std::tolower(static_cast<unsigned char>(letter)) == std::tolower(static_cast<unsigned char>(listed_)))
+    if (current_ && sameLetter(letter, listed_))
         return;
     const platform::Drive* drive = drives_.ofLetter(letter);
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
     // Read first, switch after: a failure leaves the old drive and content.
-    std::vector<std::string> names = drives_.call(*drive, ReadRoot{*drive, false}, waiting);
+    std::vector<std::string> names = lanes_.call(*drive, ReadRoot{*drive}, waiting);
     show(letter, std::move(names));
 }
 
 void FolderListing::reread(const platform::Waiting& waiting)
 {
+    current_ = false;
     const platform::Drive* drive = drives_.ofLetter(listed_);
-    unsorted_ = drive != nullptr ? drives_.call(*drive, ReadRoot{*drive, true}, waiting) : std::vector<std::string>{};
+    std::vector<std::string> names;
+    bool read = false;
+    if (drive != nullptr) {
+        try {
+            names = lanes_.call(*drive, ReadRoot{*drive}, waiting);
+            read = true;
+        } catch (const platform::IoError& e) {
+            // A drive that is not what the table says, or that does not
+            // answer, is the caller's failure; any other root reads as empty.
+            if (e.code() == platform::IoCode::NoSuchDrive || e.code() == platform::IoCode::SemaphoreTimeout)
+                throw;
+        }
+    }
+    unsorted_ = std::move(names);
     sorted_ = false;
+    current_ = read;
 }
 
 void FolderListing::show(char letter, std::vector<std::string> names)
 {
     listed_ = letter;
+    current_ = true;
     unsorted_ = std::move(names);
     sorted_ = false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "drives/DriveLanes.h"
 #include "drives/DriveTable.h"
 #include "platform/Collation.h"
-#include "platform/TimeLimit.h"
 
 #include <QStringList>
 
@@ -44,23 +44,26 @@ QStringList sortedFolderNames(const std::vector<std::string>& names);
 // The listing of the root folder of one drive (the listed drive). Entry 0 is
 // the root's own path, "x:\"; entries 1.. are the root's visible sub-folders
 // in FolderNameSorter's order. It is read only when asked to, so what it
-// shows is what the root held at the last reading. Every reading runs within
-// the waiting's time limit (IoError SemaphoreTimeout past it) and first
-// checks that the drive still is what the table says (IoError NoSuchDrive).
+// shows is what the root held at the last reading. Every reading runs on the
+// drive's lane within the waiting's time limit (IoError SemaphoreTimeout
+// past it) and first checks that the drive still is what the table says
+// (IoError NoSuchDrive).
 class FolderListing {
 public:
     // Letters are resolved to drives through the table. Nothing is read yet.
-    FolderListing(const DriveTable& drives, char listedDrive);
+    FolderListing(const DriveTable& drives, DriveLanes& lanes, char listedDrive);
 
     char listedDrive() const noexcept { return listed_; }
 
     // Moves to the root of drive letter and reads it, unless letter already is
-    // (ignoring case) the listed drive. Throws platform::IoError when that root
-    // cannot be entered; the listing then stays as it was.
+    // (ignoring case) the listed drive and its last reading succeeded. Throws
+    // platform::IoError when that root cannot be entered; the listing then
+    // stays as it was.
     void pointAt(char letter, const platform::Waiting& waiting);
 
     // Reads the listed drive's root again. A root whose folders cannot be
-    // enumerated gives entry 0 only, without error.
+    // enumerated gives entry 0 only, without error; the next pointAt to that
+    // drive then reads it again.
     void reread(const platform::Waiting& waiting);
 
     // Moves to drive letter with its root's folders as read by someone else
@@ -71,7 +74,9 @@ public:
 
 private:
     const DriveTable& drives_;
+    DriveLanes& lanes_;
     char listed_;
+    bool current_ = false; // the listed drive's last reading succeeded
     // The names as read; sorted into entries_ when first asked for, so a
     // listing nobody looks at never loads the collation.
     mutable std::vector<std::string> unsorted_;

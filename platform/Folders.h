@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DriveLane.h"
 #include "platform/Drives.h"
 #include "platform/IoError.h"
 
@@ -16,6 +17,7 @@ enum class FolderOutcome {
     Made,          // it was missing and is there now
     AlreadyFolder, // a folder of that name was there (as the file system compares names)
     Failed,        // it could not be made: code says why
+    DriveGone,     // nothing was made: the root's drive is not mounted there any more (code NoSuchDrive)
 };
 
 struct FolderResult {
@@ -39,19 +41,19 @@ public:
     // The names (as stored, bytes) of the sub-folders, in enumeration order,
     // leaving out "." and "..", hidden folders and system folders. A link to
     // a folder counts as a folder. Throws IoError when they cannot be
-    // enumerated, also when the enumeration fails part way.
-    std::vector<std::string> visibleSubfolders() const;
+    // enumerated, also when the enumeration fails part way. Each batch of
+    // entries read beats progress, when given: a big root on a slow share
+    // takes long but is alive.
+    std::vector<std::string> visibleSubfolders(Progress* progress = nullptr) const;
 
     // Makes the one folder name (never intermediate ones) unless a folder of
     // that name is there now. What is there is looked at when it is asked.
+    // For a root opened by openDriveRoot, nothing is made once the drive is
+    // not mounted there any more (unmounted, lazily too, or another volume
+    // put in its place): DriveGone. The drive is looked at again only when
+    // the system's mount table changed since; otherwise that costs next to
+    // nothing.
     FolderResult makeFolder(const std::string& name);
-
-    // For a root opened by openDriveRoot: throws IoError(NoSuchDrive) once
-    // the drive is not mounted there any more (unmounted, lazily too, or
-    // another volume put in its place). The drive is looked at again only
-    // when the system's mount table changed since; otherwise this costs next
-    // to nothing. Does nothing for a root opened by its path alone.
-    void checkStillMounted();
 
     class Impl;
 

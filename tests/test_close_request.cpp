@@ -4,6 +4,7 @@
 // The run stops after the folder in hand, no completion is shown, and the
 // window closes and writes the settings.
 
+#include "platform/EndRequests.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -135,6 +137,61 @@ TEST(CloseRequest, AWindowManagersCloseDuringARunStopsItAndClosesTheWindow)
     EXPECT_TRUE(namesIn(share.exported()).empty()) << "the run went on after the close";
     EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())), settings::settingsBytes(text::French))
         << "the settings were not written at close";
+}
+
+// A close asked for while a run waits on a share that never answers again:
+// once the time limit passes, the time-out box is not shown (at a logout
+// nobody would answer it), the window closes and the language is kept. The
+// close comes from the window manager, or as a logout's SIGTERM caught as
+// the program catches it.
+TEST(CloseRequest, ACloseWhileARunWaitsOnADeadShareShowsNoBoxAndCloses)
+{
+    struct Way {
+        const char* name;
+        bool signal;
+    };
+    for (const Way way : {Way{"the window manager's close", false}, Way{"SIGTERM", true}}) {
+        SCOPED_TRACE(way.name);
+        SshfsMount share;
+        if (!share.ok())
+            MOKRAN_FIXTURE_MISSING(share.error());
+        AppFixture f;
+        f.driveTimeLimit = std::chrono::milliseconds(1500);
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
+        f.start();
+        f.window().chooseFrench();
+        f.clickDrive(1);
+        // As the program wires it: the request is taken to the window's thread.
+        MainWindow& window = f.window();
+        const platform::EndRequests endRequests(
+            [&window] { QMetaObject::invokeMethod(&window, &MainWindow::closeOnRequest, Qt::QueuedConnection); });
+
+        share.freeze();
+        const Watchdog watchdog(std::chrono::seconds(20), [&share] { share.thaw(); });
+        bool sent = false;
+        QTimer steps;
+        steps.setInterval(10);
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            if (sent || QGuiApplication::overrideCursor() == nullptr)
+                return;
+            sent = way.signal ? ::kill(::getpid(), SIGTERM) == 0 : sendCloseRequest(window.winId());
+            steps.stop();
+        });
+        steps.start();
+        f.child<QToolButton>("createButton")->click();
+        QTest::qWait(100);
+
+        EXPECT_TRUE(sent) << "the close could not be asked for";
+        EXPECT_FALSE(watchdog.fired()) << "the run was not given up on";
+        EXPECT_FALSE(window.isVisible()) << "the window did not close by itself";
+        ASSERT_GE(f.boxes.shown.size(), 1u);
+        for (std::size_t box = 1; box < f.boxes.shown.size(); ++box)
+            ADD_FAILURE() << "a box after the close: " << f.boxes.shown[box].text.toStdString();
+        EXPECT_EQ(readBytes(settings::settingsPath(f.settingsDir.path())), settings::settingsBytes(text::French))
+            << "the settings were not written at close";
+        share.thaw();
+    }
 }
 
 // The tests run on an X server of their own, through Qt's X11 back end.

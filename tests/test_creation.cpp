@@ -49,13 +49,12 @@ Outcome runOn(const platform::Drive& drive, const std::vector<std::string>& name
 {
     Outcome outcome;
     platform::Progress progress;
+    const create::RunResult result = create::CreationJob{drive, names}(progress);
+    for (const std::string& name : result.made)
+        outcome.statuses.push_back(create::statusText('c', name, language));
     try {
-        const create::RunResult result = create::CreationJob{drive, names}(progress);
-        for (const std::string& name : result.made)
-            outcome.statuses.push_back(create::statusText('c', name, language));
-        if (!result.failed.empty())
-            outcome.error = create::createError('c', result.failed, language).what();
-    } catch (const platform::IoError& e) {
+        create::throwFailure('c', result, language);
+    } catch (const std::exception& e) {
         outcome.error = e.what();
     }
     return outcome;

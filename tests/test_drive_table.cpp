@@ -1,3 +1,4 @@
+#include "drives/DriveLanes.h"
 #include "drives/DriveList.h"
 #include "drives/DriveTable.h"
 #include "platform/Drives.h"
@@ -830,8 +831,10 @@ TEST(RealDrive, OfTwoVolumesStackedOnOneFolderTheTopOneIsTheDrive)
 TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
 {
     const testsupport::BindMount root;
-    const drives::DriveTable table({testsupport::driveOn('x', DriveKind::Remote, root.path())});
-    const platform::Waiting waiting{std::chrono::milliseconds(600), {}, {}};
+    const platform::Drive drive = testsupport::driveOn('x', DriveKind::Remote, root.path());
+    drives::DriveLanes lanes;
+    platform::Waiting waiting;
+    waiting.limit = std::chrono::milliseconds(600);
     const auto stepEvery150ms = [](platform::Progress& progress) {
         for (int step = 0; step < 10; ++step) { // 1.5 s in all
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -839,7 +842,7 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
         }
         return 42;
     };
-    EXPECT_EQ(table.call(table.drives().front(), stepEvery150ms, waiting), 42);
+    EXPECT_EQ(lanes.call(drive, stepEvery150ms, waiting), 42);
 }
 
 struct CallCase {
@@ -868,16 +871,16 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     const auto drives = platform::systemDrives();
     const Drive* drive = driveAt(drives, mountPoint);
     ASSERT_NE(drive, nullptr);
-    const drives::DriveTable table({*drive});
-
-    const platform::Waiting waiting{std::chrono::milliseconds(300), {}, {}};
+    drives::DriveLanes lanes;
+    platform::Waiting waiting;
+    waiting.limit = std::chrono::milliseconds(300);
     const auto noAnswerInTime = [](platform::Progress&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         return 0;
     };
     int code = 0;
     try {
-        table.call(table.drives().front(), noAnswerInTime, waiting);
+        lanes.call(*drive, noAnswerInTime, waiting);
     } catch (const platform::IoError& e) {
         code = platform::toInt(e.code());
     }

@@ -160,10 +160,10 @@ TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
     EXPECT_EQ(namesIn(share.exported()), std::set<std::string>{"D1"});
 }
 
-// Started with the working folder on a share that does not answer: the first
-// read ends with the time-out box, and closing the window meanwhile closes it
-// once the read is given up on, writing the settings, while the call on the
-// share is still stuck.
+// Started with the working folder on a share that does not answer, and
+// closed while the first read waits: the window closes once the read is
+// given up on, without the time-out box, writing the settings, while the
+// call on the share is still stuck.
 TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
 {
     SshfsMount share;
@@ -192,8 +192,9 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
     closer.start();
     f.start();
     ASSERT_TRUE(closeAsked);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
+    // The time-out is not shown to a user who is leaving (nobody may be
+    // there to answer the box at a logout).
+    EXPECT_TRUE(f.boxes.shown.empty()) << f.boxes.shown.front().text.toStdString();
     QTest::qWait(50);
     EXPECT_FALSE(f.window().isVisible()) << "the close asked for meanwhile was lost";
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French)) << "the settings were not written at close";

@@ -50,7 +50,11 @@ std::vector<platform::Drive> tableOf(std::initializer_list<platform::Drive> driv
     return std::vector<platform::Drive>(drives);
 }
 
-const platform::Waiting patience{std::chrono::milliseconds(5000), {}, {}};
+const platform::Waiting patience = [] {
+    platform::Waiting waiting;
+    waiting.limit = std::chrono::milliseconds(5000);
+    return waiting;
+}();
 
 void makeFolders(const fs::path& root, const std::vector<std::string>& names)
 {
@@ -167,7 +171,8 @@ TEST(FolderListing, RereadShowsNewFoldersInOrder)
     BindMount root;
     makeFolders(root.path(), {"Programs", "Data"});
     const drives::DriveTable table(tableOf({driveAt('c', root.path())}));
-    drives::FolderListing listing(table, 'c');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'c');
     EXPECT_TRUE(listing.entries().isEmpty()) << "nothing is read before asked";
 
     listing.reread(patience);
@@ -193,7 +198,8 @@ TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
     // Of "Data" and "data" the one enumerated first is listed.
     const QString data = QString::fromStdString(firstEnumerated(r, {"Data", "data"}));
     const drives::DriveTable table(tableOf({driveAt('d', r)}));
-    drives::FolderListing listing(table, 'd');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'd');
     listing.reread(patience);
     EXPECT_EQ(listing.entries(), (QStringList{"d:\\", data, "Music", "Sounds"}));
 }
@@ -217,7 +223,9 @@ TEST(FolderListing, OfManyNamesEqualButForCaseTheFirstEnumeratedIsKept)
     const QString first = QString::fromStdString(firstEnumerated(root.path(), variants));
 
     const drives::DriveTable table(tableOf({driveAt('d', root.path())}));
-    drives::FolderListing listing(table, 'd');
+
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'd');
     listing.reread(patience);
     EXPECT_EQ(listing.entries(), (QStringList{"d:\\", "Alpha", first, "Zulu"}));
 }
@@ -228,7 +236,8 @@ TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
     makeFolders(root.path(), {".x", ".config"});
     makeFile(root.path() / "file");
     const drives::DriveTable table(tableOf({driveAt('e', root.path())}));
-    drives::FolderListing listing(table, 'e');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'e');
     listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"e:\\"}));
 }
@@ -254,7 +263,9 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
     ASSERT_TRUE(mark("Tools", 0x14));  // system only
 
     const drives::DriveTable table(tableOf({driveAt('f', r)}));
-    drives::FolderListing listing(table, 'f');
+
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'f');
     listing.reread(patience);
     EXPECT_EQ(listing.entries(), listOf({"f:\\", "Music"}));
 }
@@ -266,7 +277,8 @@ TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
     makeFolders(first.path(), {"One"});
     makeFolders(second.path(), {"Two", "Three"});
     const drives::DriveTable table(tableOf({driveAt('c', first.path()), driveAt('d', second.path())}));
-    drives::FolderListing listing(table, 'c');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'c');
     listing.reread(patience);
 
     listing.pointAt('d', patience);
@@ -303,7 +315,8 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
     belowFile.letter = 'j';
     belowFile.mountPoint = file / "below";
     const drives::DriveTable table(tableOf({driveAt('c', good.path()), gone, isFile, belowFile}));
-    drives::FolderListing listing(table, 'c');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'c');
     listing.reread(patience);
     const QStringList before = listing.entries();
 
@@ -367,7 +380,9 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
         ::usleep(10000);
 
     const drives::DriveTable table(tableOf({driveAt('c', good.path()), ntfs}));
-    drives::FolderListing listing(table, 'c');
+
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'c');
     listing.reread(patience);
     EXPECT_EQ(ioCode([&] { listing.pointAt('n', patience); }), 53);
     EXPECT_EQ(listing.listedDrive(), 'c');
@@ -379,7 +394,8 @@ TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
     BindMount root;
     makeFolders(root.path(), {"A", "B"});
     const drives::DriveTable table(tableOf({driveAt('k', root.path() / "A")}));
-    drives::FolderListing listing(table, 'k');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'k');
 
     fs::remove_all(root.path() / "A");
     listing.reread(patience);
@@ -409,14 +425,45 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
     BindMount other;
     makeFolders(other.path(), {"Stay"});
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
-    drives::FolderListing listing(table, 'c');
+    drives::DriveLanes lanes;
+    drives::FolderListing listing(table, lanes, 'c');
     listing.reread(patience);
     EXPECT_EQ(ioCode([&] { listing.pointAt('k', patience); }), 1117);
     EXPECT_EQ(listing.listedDrive(), 'c');
     EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
-    drives::FolderListing first(table, 'k');
+    drives::FolderListing first(table, lanes, 'k');
     first.reread(patience);
     EXPECT_EQ(first.entries(), listOf({"k:\\"}));
+}
+
+// A root that takes longer than the time limit to list, but whose entries
+// keep coming (a big root on a slow share), is read whole: each batch counts
+// as the drive answering. A run on it that made its folders is complete.
+TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
+{
+    testsupport::FaultyFs disk({"readdirdelay:100"});
+    std::vector<std::string> names;
+    names.reserve(3000);
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Folder" + std::to_string(10000 + i));
+    makeFolders(disk.backing(), names);
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    BindMount other;
+    const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
+    drives::DriveLanes lanes;
+    platform::Waiting waiting;
+    waiting.limit = std::chrono::milliseconds(300); // the kernel asks for the 3000 names in about eight batches
+
+    drives::FolderListing listing(table, lanes, 'c');
+    ASSERT_NO_THROW(listing.pointAt('k', waiting));
+    EXPECT_EQ(listing.entries().size(), 3001);
+
+    const platform::Drive& drive = *table.ofLetter('k');
+    const create::RunResult run = lanes.call(drive, create::CreationJob{drive, {"SONG"}}, waiting);
+    EXPECT_EQ(platform::toInt(run.failure), 0);
+    EXPECT_EQ(run.made, std::vector<std::string>{"SONG"});
+    EXPECT_EQ(run.rootFolders.size(), 3001u);
 }
 
 // The cases both systems share are in common/test_folder_root.cpp; these
@@ -535,7 +582,7 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
     const auto before = fs::exists(volume.mountPoint())
         ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
         : 0;
-    EXPECT_EQ(ioCode([&] { create::CreationJob{drive, {"SONG"}}(progress); }), c.code);
+    EXPECT_EQ(platform::toInt(create::CreationJob{drive, {"SONG"}}(progress).failure), c.code);
     if (c.code != 0) {
         EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
         EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));

@@ -154,6 +154,22 @@ bool answersAgain(AppFixture& f, int other, int row)
     return false;
 }
 
+// Selects row, alone, until no box comes (the stuck call came back and the
+// disk answered), for up to ten seconds; the selection is let go after each box.
+bool readsWhenSelected(AppFixture& f, int row)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::size_t boxes = f.boxes.shown.size();
+        f.clickDrive(row);
+        if (f.boxes.shown.size() == boxes)
+            return true;
+        f.child<QListWidget>("driveList")->clearSelection();
+        QTest::qWait(100);
+    }
+    return false;
+}
+
 void stallsAreGivenUpOn(DiskBehindShare::Way way)
 {
     DiskBehindShare disk(way);
@@ -203,6 +219,12 @@ void stallsAreGivenUpOn(DiskBehindShare::Way way)
         EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
         EXPECT_TRUE(f.window().isVisible());
         disk.thaw();
+        // The reading given up on is not taken for the drive's folders:
+        // selecting the drive once it answers reads it.
+        // (SONG may be there too: the folder in hand of the run given up on.)
+        ASSERT_TRUE(readsWhenSelected(f, 0));
+        const QStringList tree = f.folderTree();
+        EXPECT_TRUE(tree.contains("lost+found") && tree.contains("Music")) << tree.join(", ").toStdString();
     }
     EXPECT_FALSE(watchdog.fired()) << "a call on the stalled disk was not given up on";
 }

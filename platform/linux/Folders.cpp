@@ -71,6 +71,9 @@ public:
             dir_ += '/';
     }
 
+    // True when hiddenOrSystem asks the filesystem.
+    bool reads() const noexcept { return way_ != Way::None; }
+
     // True when the entry carries the hidden or the system attribute.
     bool hiddenOrSystem(const char* name)
     {
@@ -170,6 +173,9 @@ public:
     // are too: look before making, instead of making and then looking.
     bool expectExisting_ = false;
 
+    // None while the root's drive is still mounted where it was opened.
+    IoCode stillMounted() const;
+
     bool isFolderNow(const std::string& name) const noexcept
     {
         struct stat st {};
@@ -189,7 +195,7 @@ FolderRoot::FolderRoot(FolderRoot&&) noexcept = default;
 FolderRoot& FolderRoot::operator=(FolderRoot&&) noexcept = default;
 FolderRoot::~FolderRoot() = default;
 
-std::vector<std::string> FolderRoot::visibleSubfolders() const
+std::vector<std::string> FolderRoot::visibleSubfolders(Progress* progress) const
 {
     std::vector<std::string> names;
     // A descriptor of its own, read from its own offset. Read with getdents64
@@ -212,6 +218,8 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
             throwIoError(errno);
         if (got == 0)
             break;
+        if (progress != nullptr)
+            progress->beat();
         const char* const records = reinterpret_cast<const char*>(buffer.data());
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(records + at);
@@ -225,7 +233,12 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
                 struct stat st {};
                 isFolder = retryInterrupted([&] { return ::fstatat(dirFd, name, &st, 0); }) == 0 && S_ISDIR(st.st_mode);
             }
-            if (!isFolder || attributes.hiddenOrSystem(name))
+            if (!isFolder)
+                continue;
+            // On a share each attribute read is a round trip of its own.
+            if (attributes.reads() && progress != nullptr)
+                progress->beat();
+            if (attributes.hiddenOrSystem(name))
                 continue;
             names.emplace_back(name);
         }
@@ -235,9 +248,14 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
 
 FolderResult FolderRoot::makeFolder(const std::string& name)
 {
-    const int fd = impl_->fd_.get();
-    if (impl_->expectExisting_ && impl_->isFolderNow(name))
+    Impl& impl = *impl_;
+    const int fd = impl.fd_.get();
+    if (impl.expectExisting_ && impl.isFolderNow(name))
         return {FolderOutcome::AlreadyFolder, IoCode::None};
+    // Only what is made needs the drive to be the same: a folder merely found
+    // there makes nothing anywhere.
+    if (const IoCode gone = impl.stillMounted(); gone != IoCode::None)
+        return {FolderOutcome::DriveGone, gone};
     if (retryInterrupted([&] { return ::mkdirat(fd, name.c_str(), 0777); }) == 0)
         return {FolderOutcome::Made, IoCode::None};
     const int err = errno;
@@ -246,8 +264,8 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     // Something of that name is there: a folder (also one made meanwhile,
     // or named in another case where the file system ignores case) is as
     // good as made; anything else is in the way.
-    impl_->expectExisting_ = true;
-    if (impl_->isFolderNow(name))
+    impl.expectExisting_ = true;
+    if (impl.isFolderNow(name))
         return {FolderOutcome::AlreadyFolder, IoCode::None};
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
@@ -285,19 +303,21 @@ FolderRoot openDriveRoot(const Drive& drive)
     return root;
 }
 
-void FolderRoot::checkStillMounted()
+IoCode FolderRoot::Impl::stillMounted() const
 {
-    Impl& impl = *impl_;
-    if (!impl.drive_ || !impl.mountTable_ || impl.mountTable_->get() < 0)
-        return;
-    pollfd changed{impl.mountTable_->get(), POLLPRI, 0};
+    if (!drive_ || !mountTable_ || mountTable_->get() < 0)
+        return IoCode::None;
+    pollfd changed{mountTable_->get(), POLLPRI, 0};
     if (retryInterrupted([&] { return ::poll(&changed, 1, 0); }) <= 0 || (changed.revents & (POLLPRI | POLLERR)) == 0)
-        return;
+        return IoCode::None;
     // The table changed (the poll took note of it): the drive is checked as
     // when it was opened, and must still be the mount the root is in.
-    const FolderRoot now(impl.drive_->mountPoint);
-    if (driveMountId(now.impl_->fd_.get(), *impl.drive_) != impl.mountId_)
-        throw IoError(IoCode::NoSuchDrive);
+    try {
+        const FolderRoot now(drive_->mountPoint);
+        return driveMountId(now.impl_->fd_.get(), *drive_) == mountId_ ? IoCode::None : IoCode::NoSuchDrive;
+    } catch (const IoError& e) {
+        return e.code();
+    }
 }
 
 std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint)

@@ -45,7 +45,7 @@ FolderRoot::FolderRoot(FolderRoot&&) noexcept = default;
 FolderRoot& FolderRoot::operator=(FolderRoot&&) noexcept = default;
 FolderRoot::~FolderRoot() = default;
 
-std::vector<std::string> FolderRoot::visibleSubfolders() const
+std::vector<std::string> FolderRoot::visibleSubfolders(Progress* progress) const
 {
     const QuietErrors quiet;
     std::vector<std::string> names;
@@ -60,6 +60,8 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
         throwLastError();
     }
     do {
+        if (progress != nullptr)
+            progress->beat();
         const std::wstring_view name = entry.cFileName;
         const DWORD attributes = entry.dwFileAttributes;
         if (name == L"." || name == L".." || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
@@ -75,6 +77,10 @@ std::vector<std::string> FolderRoot::visibleSubfolders() const
     return names;
 }
 
+// The volume is checked when the root is opened, as on Linux. Windows tells
+// of a volume going away only through window messages or a notification
+// registered per volume, and asking the volume again before each folder
+// would cost a network drive a round trip per folder: no check here.
 FolderResult FolderRoot::makeFolder(const std::string& name)
 {
     const QuietErrors quiet;
@@ -93,12 +99,6 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
         return {FolderOutcome::AlreadyFolder, IoCode::None};
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
-
-// The volume is checked when the root is opened, as on Linux. Windows tells
-// of a volume going away only through window messages or a notification
-// registered per volume, and asking the volume again before each folder
-// would cost a network drive a round trip per folder: nothing more here.
-void FolderRoot::checkStillMounted() {}
 
 FolderRoot openDriveRoot(const Drive& drive)
 {

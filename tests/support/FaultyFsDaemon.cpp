@@ -6,6 +6,7 @@
 //   lookup:NAME:ERRNO:COUNT  looking NAME up fails with ERRNO, COUNT times (0: every time)
 //   read:NAME:ERRNO          reading NAME fails with ERRNO
 //   readdir:ERRNO            listing a folder fails with ERRNO after its first batch of entries
+//   readdirdelay:MS          each batch of a folder's entries comes MS milliseconds late (a slow share)
 // It stays in the foreground until unmounted, serving one request at a time.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
@@ -38,6 +39,7 @@ struct Rules {
     std::vector<LookupRule> lookups;
     std::vector<std::pair<std::string, int>> reads;
     int readdirError = 0; // 0: listings never fail
+    int readdirDelayMs = 0;
 };
 
 Rules& rules()
@@ -176,6 +178,8 @@ int utimensOp(const char* path, const timespec tv[2], fuse_file_info*)
 // that the kernel asks for them in several batches.
 int readdirOp(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*, fuse_readdir_flags)
 {
+    if (rules().readdirDelayMs > 0)
+        ::usleep(static_cast<useconds_t>(rules().readdirDelayMs) * 1000);
     DIR* dir = ::opendir(real(path).c_str());
     if (dir == nullptr)
         return -errno;
@@ -215,6 +219,10 @@ bool parseRule(const std::string& rule, Rules& into)
     }
     if (parts[0] == "readdir" && parts.size() == 2) {
         into.readdirError = std::atoi(parts[1].c_str());
+        return true;
+    }
+    if (parts[0] == "readdirdelay" && parts.size() == 2) {
+        into.readdirDelayMs = std::atoi(parts[1].c_str());
         return true;
     }
     return false;

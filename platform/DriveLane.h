@@ -17,28 +17,42 @@ struct Waiting {
     // The longest time the work may go without progress before the caller
     // gives up on it with IoCode::SemaphoreTimeout.
     std::chrono::milliseconds limit{8000};
-    // Called every few milliseconds while the caller waits (after the first
-    // moments, which a healthy drive needs no more than), with the work's
-    // progress so far.
+    // Called while the caller waits, with the work's progress so far: first
+    // once the quiet spell is over (a healthy drive answers well within it,
+    // so a quick call never idles), then every idleEvery.
     std::function<void(const Progress&)> idle;
     // Asked after each idle call: true when the caller wants the work to stop
     // after the step in hand. The caller then still waits for it to end.
     std::function<bool()> stopWanted;
+    std::chrono::milliseconds quietSpell{40};
+    std::chrono::milliseconds idleEvery{15};
 };
 
-// Work on a drive tells its caller it goes on (a folder made), so a long run
-// on a slow but live drive is not cut short; and learns when the caller gave
-// up on it or wants no more, so that it does no more.
+// Work on a drive tells its caller it goes on, so a long call on a slow but
+// live drive is not cut short: each step of the work (a folder made) and
+// each sign of life within a step (a batch of a folder's entries read)
+// counts. The work learns when the caller gave up on it or wants no more,
+// so that it does no more.
 class Progress {
 public:
-    void step() noexcept { steps_.fetch_add(1, std::memory_order_relaxed); }
+    // One step of the work done; steps() counts them.
+    void step() noexcept
+    {
+        steps_.fetch_add(1, std::memory_order_relaxed);
+        beat();
+    }
     unsigned steps() const noexcept { return steps_.load(std::memory_order_relaxed); }
+
+    // The drive answered, without a step being done.
+    void beat() noexcept { beats_.fetch_add(1, std::memory_order_relaxed); }
+    unsigned beats() const noexcept { return beats_.load(std::memory_order_relaxed); }
 
     void abandon() noexcept { abandoned_.store(true, std::memory_order_relaxed); }
     bool abandoned() const noexcept { return abandoned_.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<unsigned> steps_{0};
+    std::atomic<unsigned> beats_{0};
     std::atomic<bool> abandoned_{false};
 };
 

@@ -1,9 +1,12 @@
-#include "app/BusyWait.h"
+#include "app/DriveWait.h"
+
+#include "app/CommandRunner.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace app {
 
@@ -44,24 +47,47 @@ bool isUserInput(QEvent::Type type)
 
 } // namespace
 
-bool BusyWait::InputBlock::eventFilter(QObject* watched, QEvent* event)
+namespace {
+
+// The folder in hand first shows this long into a wait, then at most this often.
+constexpr std::chrono::milliseconds firstProgress(100);
+constexpr std::chrono::milliseconds progressEvery(250);
+
+} // namespace
+
+bool DriveWait::InputBlock::eventFilter(QObject* watched, QEvent* event)
 {
     return isUserInput(event->type()) || QObject::eventFilter(watched, event);
 }
 
-BusyWait::BusyWait(std::chrono::milliseconds limit)
+DriveWait::DriveWait(const CommandRunner& commands, std::chrono::milliseconds limit) : commands_(commands)
 {
     waiting_.limit = limit;
-    waiting_.idle = [this](const platform::Progress&) { idle(); };
+    waiting_.idle = [this](const platform::Progress& progress) { idle(progress); };
+    waiting_.stopWanted = [this] { return closeAsked(); };
 }
 
-BusyWait::~BusyWait()
+DriveWait::~DriveWait()
 {
+    if (lineWritten_)
+        progressLine_->setText(lineBefore_);
     if (cursorShown_)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void BusyWait::idle()
+void DriveWait::showProgress(QLabel& line, std::function<QString(unsigned steps)> text)
+{
+    progressLine_ = &line;
+    progressText_ = std::move(text);
+    nextProgress_ = Clock::now() + firstProgress;
+}
+
+bool DriveWait::closeAsked() const
+{
+    return commands_.closeAsked();
+}
+
+void DriveWait::idle(const platform::Progress& progress)
 {
     if (!cursorShown_) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -76,7 +102,25 @@ void BusyWait::idle()
         inputBlock_ = std::make_unique<InputBlock>();
         QCoreApplication::instance()->installEventFilter(inputBlock_.get());
     }
+    if (progressLine_ != nullptr)
+        showSteps(progress.steps());
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void DriveWait::showSteps(unsigned steps)
+{
+    const auto now = Clock::now();
+    if (now < nextProgress_)
+        return;
+    nextProgress_ = now + progressEvery;
+    const QString text = progressText_(steps);
+    if (text.isEmpty())
+        return;
+    if (!lineWritten_) {
+        lineBefore_ = progressLine_->text();
+        lineWritten_ = true;
+    }
+    progressLine_->setText(text);
 }
 
 } // namespace app

@@ -1,4 +1,4 @@
-#include "platform/TimeLimit.h"
+#include "platform/DriveLane.h"
 
 #include <condition_variable>
 #include <exception>
@@ -49,27 +49,24 @@ struct Call {
     bool wait(const Waiting& waiting)
     {
         using Clock = std::chrono::steady_clock;
-        // A healthy drive answers well within this; only then does the
-        // caller start idling (painting, showing a busy cursor).
-        constexpr auto quiet = std::chrono::milliseconds(40);
-        constexpr auto slice = std::chrono::milliseconds(15);
         const auto start = Clock::now();
+        const auto quietUntil = start + waiting.quietSpell;
         auto deadline = start + waiting.limit;
-        unsigned seen = progress.steps();
+        unsigned seen = progress.beats();
         std::unique_lock<std::mutex> lock(mutex);
         while (!done) {
             const auto now = Clock::now();
-            if (const unsigned steps = progress.steps(); steps != seen) {
-                seen = steps;
+            if (const unsigned beats = progress.beats(); beats != seen) {
+                seen = beats;
                 deadline = now + waiting.limit;
             }
             if (now >= deadline)
                 return false;
-            const auto next = now < start + quiet ? start + quiet : now + slice;
+            const auto next = now < quietUntil ? quietUntil : now + waiting.idleEvery;
             ended.wait_until(lock, std::min(deadline, next));
             if (done)
                 break;
-            if (Clock::now() >= start + quiet) {
+            if (Clock::now() >= quietUntil) {
                 lock.unlock();
                 if (waiting.idle)
                     waiting.idle(progress);
@@ -162,6 +159,10 @@ void DriveLane::runShared(std::function<void(Progress&)> work, const Waiting& wa
         worker_ = std::move(worker);
     }
     auto call = std::make_shared<detail::Call>(std::move(work));
+    // A caller that wants no more before it starts: the work does the least
+    // it can (a run makes nothing).
+    if (waiting.stopWanted && waiting.stopWanted())
+        call->progress.abandon();
     worker_->hand(call);
     if (!call->wait(waiting)) {
         call->progress.abandon();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace app {
+
+// Runs the window's commands one at a time and shows their failures. A
+// failure ends the command where it happened and is shown by showError;
+// nothing crosses Qt's event loop. What the window system asks for while a
+// command waits on a drive (the first activation, a close) is held and run
+// once the outermost command is over. Once a close has been asked for, a
+// failure is not shown: the window is about to close, and nobody may be
+// there to answer a box (a logout).
+class CommandRunner {
+public:
+    explicit CommandRunner(std::function<void(const QString& message)> showError) : showError_(std::move(showError)) {}
+
+    template <class Command>
+    void run(Command&& command) noexcept
+    {
+        ++depth_;
+        try {
+            command();
+        } catch (const std::exception& failure) {
+            showFailure(QString::fromUtf8(failure.what()));
+        } catch (...) {
+            showFailure(QStringLiteral("Erreur inconnue"));
+        }
+        if (--depth_ == 0)
+            runDeferred();
+    }
+
+    // True while a command runs (it may be waiting on a drive).
+    bool busy() const noexcept { return depth_ > 0; }
+
+    // Runs later once the command in progress is over; at once when none is.
+    void deferActivation(std::function<void()> activation);
+    void deferClose(std::function<void()> close);
+    // A close was asked for while a command ran: the command stops as soon
+    // as it can and shows nothing more.
+    bool closeAsked() const noexcept { return static_cast<bool>(close_); }
+
+private:
+    void showFailure(const QString& message);
+    void runDeferred();
+
+    std::function<void(const QString&)> showError_;
+    int depth_ = 0; // commands running now (nested through a selection change)
+    std::function<void()> activation_;
+    std::function<void()> close_;
+};
+
+} // namespace app

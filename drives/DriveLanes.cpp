@@ -1,0 +1,15 @@
+#include "drives/DriveLanes.h"
+
+#include <stdexcept>
+
+namespace drives {
+
+platform::DriveLane& DriveLanes::laneOf(char letter)
+{
+    const int lower = std::tolower(static_cast<unsigned char>(letter));
+    if (lower < 'a' || lower > 'z')
+        throw std::logic_error("a drive letter is a letter");
+    return lanes_[static_cast<std::size_t>(lower - 'a')];
+}
+
+} // namespace drives

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/DriveLane.h"
+#include "platform/Drives.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace drives {
+
+// The calls made on the machine's drives: one lane per drive letter (see
+// platform::DriveLane), so any drive may stop answering, a local disk too (a
+// failing device, an image file on a share, a mount point reached through a
+// network mount), without holding the window or another drive. The window
+// owns the one set of lanes; the folder listing and the creation run go
+// through it.
+class DriveLanes {
+public:
+    DriveLanes() = default;
+    DriveLanes(const DriveLanes&) = delete;
+    DriveLanes& operator=(const DriveLanes&) = delete;
+
+    // Runs work on drive's lane within the waiting's time limit and returns
+    // what it returns; throws what it throws, or IoError(SemaphoreTimeout).
+    template <class Work>
+    auto call(const platform::Drive& drive, Work work, const platform::Waiting& waiting)
+    {
+        return laneOf(drive.letter).run(std::move(work), waiting);
+    }
+
+private:
+    platform::DriveLane& laneOf(char letter);
+
+    std::array<platform::DriveLane, 26> lanes_; // 'a' .. 'z'; a lane starts its thread at its first call
+};
+
+} // namespace drives
