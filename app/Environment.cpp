@@ -3,6 +3,7 @@
 #include "drives/PathText.h"
 #include "platform/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -14,11 +15,19 @@ namespace app {
 Environment systemEnvironment()
 {
     Environment env;
-    const fs::path exe = platform::executablePath();
-    // MOKRAN_INSTALLED_BINDIR: the folder the build installs the program to.
-    env.settingsFolder =
-        runsInstalled(exe, MOKRAN_INSTALLED_BINDIR) ? userConfigFolder(exe.filename()) : exe.parent_path();
-    env.title = applicationTitle(exe);
+    try {
+        const fs::path exe = platform::executablePath();
+        // MOKRAN_INSTALLED_BINDIR: the folder the build installs the program to.
+        env.settingsFolder =
+            runsInstalled(exe, MOKRAN_INSTALLED_BINDIR) ? userConfigFolder(exe.filename()) : exe.parent_path();
+        env.title = applicationTitle(exe);
+    } catch (const platform::IoError& e) {
+        // The name the program was started by still gives the boxes their title.
+        env.settingsFolderFailure = e.code();
+        const QStringList arguments = QCoreApplication::arguments();
+        env.title = applicationTitle(
+            arguments.isEmpty() ? fs::path("mokran") : fs::path(QFile::encodeName(arguments.front()).toStdString()));
+    }
     env.readDrives = &platform::systemDrives;
     std::error_code ec;
     env.workingDirectory = fs::current_path(ec);

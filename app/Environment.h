@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "platform/Drives.h"
+#include "platform/IoError.h"
 
 #include <QString>
 
@@ -16,7 +17,11 @@ namespace app {
 // system; tests fill it with temporary folders and their own drive tables.
 struct Environment {
     std::filesystem::path settingsFolder; // where the settings file lives
-    QString title;                        // caption of message and error boxes
+    // Why there is no settings folder (the executable's own path could not be
+    // read: no /proc in a sandbox); None when there is one. Reading and
+    // writing the settings then fail with it, and nothing is written elsewhere.
+    platform::IoCode settingsFolderFailure = platform::IoCode::None;
+    QString title; // caption of message and error boxes
     std::function<std::vector<platform::Drive>()> readDrives;
     std::filesystem::path workingDirectory; // its drive is listed first
     Dialogs::Runner dialogRunner;           // empty: the boxes run themselves

@@ -289,11 +289,15 @@ void MainWindow::chooseFrench()
 
 void MainWindow::loadSettings()
 {
+    if (environment_.settingsFolderFailure != platform::IoCode::None)
+        throw platform::IoError(environment_.settingsFolderFailure);
     setLanguage(settings::readLanguage(environment_.settingsFolder) == text::English ? text::English : text::French);
 }
 
 void MainWindow::saveSettings()
 {
+    if (environment_.settingsFolderFailure != platform::IoCode::None)
+        throw platform::IoError(environment_.settingsFolderFailure);
     settings::writeLanguage(environment_.settingsFolder, language_);
 }
 
@@ -481,7 +485,8 @@ std::optional<create::RunResult> MainWindow::runCreation(char letter, const std:
         return inHand < names.size() ? QString::fromStdString(create::statusText(letter, names[inHand], language))
                                      : QString();
     });
-    create::RunResult result = lanes_.call(*drive, create::CreationJob{*drive, names}, wait.waiting());
+    create::RunResult result =
+        lanes_.call(*drive, create::CreationJob{*drive, names, lanes_.mountCheck(*drive)}, wait.waiting());
     if (wait.closeAsked())
         return std::nullopt;
     return result;

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     areas.push_back(bench::folderViewArea());
     areas.push_back(bench::driveTableArea());
     areas.push_back(bench::shareArea());
+    areas.push_back(bench::laneArea());
     for (const auto& area : areas)
         area->registerBenchmarks();
 

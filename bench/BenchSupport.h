@@ -54,6 +54,7 @@ std::unique_ptr<Area> creationArea();
 std::unique_ptr<Area> folderViewArea();
 std::unique_ptr<Area> driveTableArea();
 std::unique_ptr<Area> shareArea();
+std::unique_ptr<Area> laneArea();
 
 // "ours 1.23 ms, base 1.01 ms, ratio 1.22 (goal <= 1.2): met"; missing medians
 // (a filtered-out or failed benchmark) give a line saying so and count as met.

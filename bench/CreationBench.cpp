@@ -218,9 +218,9 @@ public:
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
     {
         bool met = ratioLine(medians, "1. creation run, 273 folders into an empty root vs mkdir loop",
-                             "creation/empty_root/ours", "creation/empty_root/mkdir_loop", 1.2, lines);
+                             "creation/empty_root/ours", "creation/empty_root/mkdir_loop", 1.15, lines);
         met &= ratioLine(medians, "1. creation run, all 273 there vs stat loop", "creation/all_exist/ours",
-                         "creation/all_exist/stat_loop", 2.0, lines);
+                         "creation/all_exist/stat_loop", 1.5, lines);
         if (setup_) {
             const bool quiet = setup_->maxPaintsInRun == 0 && setup_->maxPaintsAfterRun <= 1;
             lines.push_back("1. status line paints per creation run: " + std::to_string(setup_->maxPaintsInRun)

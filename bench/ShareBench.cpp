@@ -42,6 +42,9 @@ constexpr std::chrono::milliseconds oneWayDelay{5};
 // The first set and F001-F041: enough folders that the run's fixed part
 // (opening the root, reading it again at the end) is small beside them.
 constexpr int lastFEntry = 40;
+// What opening the root (its lookup and attributes), checking it and reading it
+// again at the end may cost a run in requests beyond the mkdir loop's.
+constexpr long long extraRequestsAtMost = 6;
 
 // The window of a run on the share: one network drive, the first set and the
 // F series up to F041, boxes answered with their default button.
@@ -205,6 +208,15 @@ public:
                           static_cast<unsigned long long>(setup_->runMessages),
                           static_cast<double>(setup_->loopMessages) / folders, setup_->minPaintsInRun);
             lines.emplace_back(text);
+            // Beyond the loop's own, a run sends only what opening, checking
+            // and reading the root once costs; anything per folder or asked
+            // of the server twice shows here.
+            const long long extra =
+                static_cast<long long>(setup_->runMessages) - static_cast<long long>(setup_->loopMessages);
+            const bool fewRequests = extra <= extraRequestsAtMost;
+            lines.push_back("5. requests a run sends beyond the mkdir loop's: " + std::to_string(extra) + " (goal <= "
+                            + std::to_string(extraRequestsAtMost) + "): " + (fewRequests ? "met" : "MISSED"));
+            met &= fewRequests;
             // A run that shows no progress is not the run the goal is about.
             if (setup_->minPaintsInRun == 0) {
                 lines.emplace_back("5. the status line showed no progress during a run: MISSED");

@@ -103,11 +103,11 @@ int main(int argc, char** argv)
     const double rssBare = static_cast<double>(median(memory[1]));
     const double timeRatio = timeOurs / timeBare;
     const double rssRatio = rssOurs / rssBare;
-    const bool timeMet = timeRatio <= 1.25;
+    const bool timeMet = timeRatio <= 1.2;
     const bool rssMet = rssRatio <= 1.15;
     std::printf("Start-up to first paint, %d runs each, medians:\n", runs);
-    std::printf("  4. start-up time: ours %.1f ms, bare window %.1f ms, ratio %.2f (goal <= 1.25): %s\n",
-                timeOurs * 1e3, timeBare * 1e3, timeRatio, timeMet ? "met" : "MISSED");
+    std::printf("  4. start-up time: ours %.1f ms, bare window %.1f ms, ratio %.2f (goal <= 1.2): %s\n", timeOurs * 1e3,
+                timeBare * 1e3, timeRatio, timeMet ? "met" : "MISSED");
     std::printf("  4. peak resident memory: ours %.1f MiB, bare window %.1f MiB, ratio %.2f (goal <= 1.15): %s\n",
                 rssOurs / 1024, rssBare / 1024, rssRatio, rssMet ? "met" : "MISSED");
     return 0;

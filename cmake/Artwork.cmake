@@ -48,11 +48,16 @@ set(mokran_artwork
     about-logo 128x54)
 set(mokran_artwork_ratios 100 125 150 175 200 225 250 300)
 
+# Where the program draws the SVGs itself, the usual ratios are drawn at
+# build time too, so that start-up need not draw them (app/SvgArtwork.cpp).
+set(mokran_artwork_usual_ratios 100 200)
+
 # Adds the artwork to target (a library of the program's windows).
 function(mokran_add_artwork target)
     set(svgs)
     list(LENGTH mokran_artwork count)
     math(EXPR last "${count} - 1")
+    set(ratios ${mokran_artwork_ratios})
     if(NOT MOKRAN_DRAWN_ARTWORK)
         foreach(i RANGE 0 ${last} 2)
             list(GET mokran_artwork ${i} picture)
@@ -62,7 +67,7 @@ function(mokran_add_artwork target)
         target_link_libraries(${target} PUBLIC Qt6::Svg)
         qt_add_resources(${target} "artwork"
             PREFIX "/" BASE ${PROJECT_SOURCE_DIR}/resources OPTIONS -no-compress FILES ${svgs})
-        return()
+        set(ratios ${mokran_artwork_usual_ratios})
     endif()
     set(drawn_folder ${CMAKE_CURRENT_BINARY_DIR}/drawn)
     set(pngs)
@@ -71,7 +76,7 @@ function(mokran_add_artwork target)
         list(GET mokran_artwork ${i} picture)
         list(GET mokran_artwork ${j} size)
         set(svg ${PROJECT_SOURCE_DIR}/resources/${picture}.svg)
-        foreach(percent IN LISTS mokran_artwork_ratios)
+        foreach(percent IN LISTS ratios)
             math(EXPR whole "${percent} / 100")
             math(EXPR part "${percent} % 100")
             if(part LESS 10)
@@ -87,8 +92,10 @@ function(mokran_add_artwork target)
             list(APPEND pngs ${png})
         endforeach()
     endforeach()
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/DrawnArtwork.cpp)
+    if(MOKRAN_DRAWN_ARTWORK)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/DrawnArtwork.cpp)
+    endif()
     # PNGs are compressed already.
-    qt_add_resources(${target} "artwork"
+    qt_add_resources(${target} "drawn_artwork"
         PREFIX "/drawn" BASE ${drawn_folder} OPTIONS -no-compress FILES ${pngs})
 endfunction()

@@ -61,7 +61,7 @@ RunResult CreationJob::operator()(platform::Progress& progress) const
 {
     std::optional<platform::FolderRoot> root;
     try {
-        root.emplace(platform::openDriveRoot(drive));
+        root.emplace(platform::openDriveRoot(drive, known.get()));
     } catch (const platform::IoError& e) {
         // Not the drive any more: nothing is made anywhere. Otherwise the
         // first folder cannot be made (and with none to make, the root reads

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "text/Text.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
 struct CreationJob {
     platform::Drive drive;
     std::vector<std::string> names;
+    std::shared_ptr<platform::MountCheck> known; // what the last call on the drive learnt of its mount; may be null
 
     RunResult operator()(platform::Progress& progress) const;
 };

@@ -4,7 +4,15 @@
 
 namespace drives {
 
-platform::DriveLane& DriveLanes::laneOf(char letter)
+std::shared_ptr<platform::MountCheck> DriveLanes::mountCheck(const platform::Drive& drive)
+{
+    Lane& lane = laneOf(drive.letter);
+    if (!lane.mount)
+        lane.mount = std::make_shared<platform::MountCheck>();
+    return lane.mount;
+}
+
+DriveLanes::Lane& DriveLanes::laneOf(char letter)
 {
     const int lower = std::tolower(static_cast<unsigned char>(letter));
     if (lower < 'a' || lower > 'z')

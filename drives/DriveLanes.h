@@ -2,9 +2,11 @@
 
 #include "platform/DriveLane.h"
 #include "platform/Drives.h"
+#include "platform/Folders.h"
 
 #include <array>
 #include <cctype>
+#include <memory>
 #include <utility>
 
 namespace drives {
@@ -26,13 +28,21 @@ public:
     template <class Work>
     auto call(const platform::Drive& drive, Work work, const platform::Waiting& waiting)
     {
-        return laneOf(drive.letter).run(std::move(work), waiting);
+        return laneOf(drive.letter).calls.run(std::move(work), waiting);
     }
 
-private:
-    platform::DriveLane& laneOf(char letter);
+    // What the last call on drive learnt of its mount (see
+    // platform::MountCheck): work that opens the drive's root takes it along.
+    std::shared_ptr<platform::MountCheck> mountCheck(const platform::Drive& drive);
 
-    std::array<platform::DriveLane, 26> lanes_; // 'a' .. 'z'; a lane starts its thread at its first call
+private:
+    struct Lane {
+        platform::DriveLane calls;                   // starts its thread at its first call
+        std::shared_ptr<platform::MountCheck> mount; // made at the first call that asks for it
+    };
+    Lane& laneOf(char letter);
+
+    std::array<Lane, 26> lanes_; // 'a' .. 'z'
 };
 
 } // namespace drives

@@ -136,6 +136,8 @@ FolderNameSorter::~FolderNameSorter() = default;
 
 QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
 {
+    if (!names.empty() && names == lastNames_)
+        return lastSorted_;
     if (!collation_)
         collation_ = std::make_unique<platform::NameCollation>(collationLocale());
     // Keys are made once per name and compared as bytes: collating pairwise
@@ -151,6 +153,13 @@ QStringList FolderNameSorter::sorted(const std::vector<std::string>& names)
     sorted.reserve(static_cast<qsizetype>(order.size()));
     for (std::size_t i : order)
         sorted.append(std::move(decoded[i]));
+    if (names.size() <= mostCachedKeys) {
+        lastNames_ = names;
+        lastSorted_ = sorted;
+    } else {
+        lastNames_.clear();
+        lastSorted_.clear();
+    }
     return sorted;
 }
 
@@ -166,10 +175,11 @@ namespace {
 // outlive the caller when the drive stops answering.
 struct ReadRoot {
     platform::Drive drive;
+    std::shared_ptr<platform::MountCheck> known;
 
     std::vector<std::string> operator()(platform::Progress& progress) const
     {
-        return platform::openDriveRoot(drive).visibleSubfolders(&progress);
+        return platform::openDriveRoot(drive, known.get()).visibleSubfolders(&progress);
     }
 };
 
@@ -194,7 +204,7 @@ void FolderListing::pointAt(char letter, const platform::Waiting& waiting)
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
     // Read first, switch after: a failure leaves the old drive and content.
-    std::vector<std::string> names = lanes_.call(*drive, ReadRoot{*drive}, waiting);
+    std::vector<std::string> names = lanes_.call(*drive, ReadRoot{*drive, lanes_.mountCheck(*drive)}, waiting);
     show(letter, std::move(names));
 }
 
@@ -206,7 +216,7 @@ void FolderListing::reread(const platform::Waiting& waiting)
     bool read = false;
     if (drive != nullptr) {
         try {
-            names = lanes_.call(*drive, ReadRoot{*drive}, waiting);
+            names = lanes_.call(*drive, ReadRoot{*drive, lanes_.mountCheck(*drive)}, waiting);
             read = true;
         } catch (const platform::IoError& e) {
             // A drive that is not what the table says, or that does not

@@ -36,6 +36,11 @@ public:
 private:
     std::unique_ptr<platform::NameCollation> collation_; // opened at the first sort
     SortKeyCache keys_;                                  // the keys of the last listing of usual size, by name
+    // The last listing of usual size and its order: a root read again with
+    // the same names in the same order (a run that found every folder
+    // there) is not sorted again.
+    std::vector<std::string> lastNames_;
+    QStringList lastSorted_;
 };
 
 // One-off sort with a sorter of its own.

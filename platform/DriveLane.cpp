@@ -1,8 +1,10 @@
 #include "platform/DriveLane.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -18,6 +20,7 @@ struct Call {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
+    std::atomic<bool> answered{false}; // done, read without the lock
     std::exception_ptr failure;
     Progress progress;
 
@@ -36,6 +39,7 @@ struct Call {
             failure = std::move(error);
             done = true;
         }
+        answered.store(true, std::memory_order_release);
         ended.notify_all();
     }
 
@@ -50,6 +54,12 @@ struct Call {
     {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
+        // A sleeping caller takes tens of microseconds to wake on a virtual
+        // machine, more than a quick call lasts: it first looks without
+        // sleeping, letting the worker have the processor.
+        const auto spinUntil = start + waiting.spin;
+        while (!answered.load(std::memory_order_acquire) && Clock::now() < spinUntil)
+            std::this_thread::yield();
         const auto quietUntil = start + waiting.quietSpell;
         auto deadline = start + waiting.limit;
         unsigned seen = progress.beats();
@@ -154,8 +164,13 @@ void DriveLane::runShared(std::function<void(Progress&)> work, const Waiting& wa
     if (!worker_) {
         auto worker = std::make_shared<detail::Worker>();
         // Detached: a call stuck in the system must not keep the program
-        // from ending.
-        std::thread([worker] { worker->serve(); }).detach();
+        // from ending. A thread the system will not start (a limit on
+        // processes) is the drive's failure, in the program's own code.
+        try {
+            std::thread([worker] { worker->serve(); }).detach();
+        } catch (const std::system_error&) {
+            throw IoError(IoCode::NotEnoughMemory);
+        }
         worker_ = std::move(worker);
     }
     auto call = std::make_shared<detail::Call>(std::move(work));

@@ -26,6 +26,10 @@ struct Waiting {
     std::function<bool()> stopWanted;
     std::chrono::milliseconds quietSpell{40};
     std::chrono::milliseconds idleEvery{15};
+    // How long the caller first looks for the answer without sleeping, so
+    // that a quick call does not pay for waking the caller (part of the
+    // quiet spell).
+    std::chrono::milliseconds spin{5};
 };
 
 // Work on a drive tells its caller it goes on, so a long call on a slow but

@@ -26,7 +26,8 @@ struct FolderResult {
 };
 
 class FolderRoot;
-FolderRoot openDriveRoot(const Drive& drive);
+class MountCheck;
+FolderRoot openDriveRoot(const Drive& drive, MountCheck* known);
 
 // A folder held open while its sub-folders are listed or made in it by name.
 class FolderRoot {
@@ -58,7 +59,26 @@ public:
     class Impl;
 
 private:
-    friend FolderRoot openDriveRoot(const Drive& drive);
+    friend FolderRoot openDriveRoot(const Drive& drive, MountCheck* known);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+// What opening a drive's root last learnt from the system's mount table:
+// kept from one call on the drive to the next, so that the table is read
+// again only once a mount has changed. One per drive, used by one call at a
+// time (the drive's lane runs them one by one).
+class MountCheck {
+public:
+    MountCheck();
+    MountCheck(MountCheck&&) noexcept;
+    MountCheck& operator=(MountCheck&&) noexcept;
+    ~MountCheck();
+
+    class Impl;
+
+private:
+    friend FolderRoot openDriveRoot(const Drive& drive, MountCheck* known);
 
     std::unique_ptr<Impl> impl_;
 };
@@ -68,7 +88,8 @@ private:
 // left behind), another volume is mounted there, or a link was put in its
 // place; otherwise IoError with the system's code when the root cannot be
 // entered. Nothing is ever made through a root that failed this check.
-FolderRoot openDriveRoot(const Drive& drive);
+// known, when given, is what the last opening of the same drive learnt.
+FolderRoot openDriveRoot(const Drive& drive, MountCheck* known = nullptr);
 
 // The identity of the volume mounted at mountPoint, as the system's table of
 // mounts says now (the last of the mounts stacked there); nullopt when none.

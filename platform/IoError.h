@@ -15,6 +15,7 @@ enum class IoCode : int {
     PathNotFound = 3,
     TooManyOpenFiles = 4,
     AccessDenied = 5,
+    NotEnoughMemory = 8,
     NoSuchDrive = 15,
     WriteProtected = 19,
     NotReady = 21,

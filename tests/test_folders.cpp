@@ -460,7 +460,7 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     EXPECT_EQ(listing.entries().size(), 3001);
 
     const platform::Drive& drive = *table.ofLetter('k');
-    const create::RunResult run = lanes.call(drive, create::CreationJob{drive, {"SONG"}}, waiting);
+    const create::RunResult run = lanes.call(drive, create::CreationJob{drive, {"SONG"}, lanes.mountCheck(drive)}, waiting);
     EXPECT_EQ(platform::toInt(run.failure), 0);
     EXPECT_EQ(run.made, std::vector<std::string>{"SONG"});
     EXPECT_EQ(run.rootFolders.size(), 3001u);
@@ -563,12 +563,16 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
     makeFolders(volume.mountPoint(), {"OnTheDrive"});
     const platform::Drive drive = driveAt('d', volume.mountPoint());
     ASSERT_FALSE(drive.identity.source.empty());
+    // Opened once before, as the drive's earlier calls do: what that learnt
+    // of the mount is not taken on trust after the change.
+    platform::MountCheck known;
+    ASSERT_NO_THROW(platform::openDriveRoot(drive, &known));
     ASSERT_TRUE(c.fault(volume, other, spare.path()));
 
     int code = 0;
     std::vector<std::string> names;
     try {
-        names = platform::openDriveRoot(drive).visibleSubfolders();
+        names = platform::openDriveRoot(drive, &known).visibleSubfolders();
     } catch (const platform::IoError& e) {
         code = platform::toInt(e.code());
     }
@@ -582,7 +586,7 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
     const auto before = fs::exists(volume.mountPoint())
         ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
         : 0;
-    EXPECT_EQ(platform::toInt(create::CreationJob{drive, {"SONG"}}(progress).failure), c.code);
+    EXPECT_EQ(platform::toInt(create::CreationJob{drive, {"SONG"}, nullptr}(progress).failure), c.code);
     if (c.code != 0) {
         EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
         EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));

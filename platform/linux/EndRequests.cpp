@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -38,16 +39,26 @@ class EndRequests::Impl {
 public:
     explicit Impl(std::function<void()> onRequest) : onRequest_(std::move(onRequest))
     {
-        if (::pipe2(pipe_, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe for the end requests");
+        // Without a pipe or a thread to take them (a limit on processes or
+        // files), the requests are left to the system: they end the program
+        // as if none were caught.
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) {
+            pipe_[0] = pipe_[1] = -1;
+            return;
+        }
         ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK); // a handler never waits on a full pipe
         int expected = -1;
         if (!requestPipe.compare_exchange_strong(expected, pipe_[1])) {
-            ::close(pipe_[0]);
-            ::close(pipe_[1]);
+            closePipe();
             throw std::logic_error("end requests caught twice");
         }
-        listener_ = std::thread([this] { listen(); });
+        try {
+            listener_ = std::thread([this] { listen(); });
+        } catch (const std::system_error&) {
+            requestPipe.store(-1);
+            closePipe();
+            return;
+        }
         for (std::size_t i = 0; i < std::size(caught); ++i) {
             struct sigaction now {};
             ::sigaction(caught[i], nullptr, &before_[i]);
@@ -63,19 +74,27 @@ public:
 
     ~Impl()
     {
+        if (!listener_.joinable())
+            return;
         for (std::size_t i = 0; i < std::size(caught); ++i)
             ::sigaction(caught[i], &before_[i], nullptr);
         retryInterrupted([this] { return ::write(pipe_[1], &stopByte, 1); });
         listener_.join();
         requestPipe.store(-1);
-        ::close(pipe_[0]);
-        ::close(pipe_[1]);
+        closePipe();
     }
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
 private:
+    void closePipe() noexcept
+    {
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+        pipe_[0] = pipe_[1] = -1;
+    }
+
     void listen()
     {
         for (;;) {

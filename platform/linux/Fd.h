@@ -7,7 +7,17 @@ namespace platform {
 // A file descriptor closed at the end of its scope.
 class Fd {
 public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
+    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
     ~Fd()
     {
         if (fd_ >= 0)

@@ -272,11 +272,8 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
 
 namespace {
 
-// The mount ID of the folder open in fd, which must be the root of the
-// drive's own mount, as the mount table says now: a mount-point folder left
-// behind by an unmount, another volume mounted there or a link put in its
-// place is not.
-std::uint64_t driveMountId(int fd, const Drive& drive)
+// The mount ID of the folder open in fd, which must be a mount's root.
+std::uint64_t rootMountId(int fd)
 {
     struct statx stx {};
     if (retryInterrupted([&] { return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &stx); }) != 0)
@@ -284,20 +281,71 @@ std::uint64_t driveMountId(int fd, const Drive& drive)
     const bool knowsMountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     if ((stx.stx_mask & STATX_MNT_ID) == 0 || !knowsMountRoot || (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
         throw IoError(IoCode::NoSuchDrive);
-    const std::optional<MountNow> mount = mountWithId(stx.stx_mnt_id);
+    return stx.stx_mnt_id;
+}
+
+// The mount ID of the folder open in fd, which must be the root of the
+// drive's own mount, as the mount table says now: a mount-point folder left
+// behind by an unmount, another volume mounted there or a link put in its
+// place is not.
+std::uint64_t driveMountId(int fd, const Drive& drive)
+{
+    const std::uint64_t id = rootMountId(fd);
+    const std::optional<MountNow> mount = mountWithId(id);
     if (!mount || mount->mountPoint != drive.mountPoint.native() || mount->identity != drive.identity)
         throw IoError(IoCode::NoSuchDrive);
-    return stx.stx_mnt_id;
+    return id;
+}
+
+Fd openMountTable()
+{
+    return Fd(retryInterrupted([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
+}
+
+// True when a mount changed since mountTable was opened or last asked
+// (the kernel marks the table with POLLPRI); also when that cannot be told.
+bool mountsChanged(const Fd& mountTable)
+{
+    if (mountTable.get() < 0)
+        return true;
+    pollfd changed{mountTable.get(), POLLPRI, 0};
+    const int ready = retryInterrupted([&] { return ::poll(&changed, 1, 0); });
+    return ready < 0 || (ready > 0 && (changed.revents & (POLLPRI | POLLERR)) != 0);
 }
 
 } // namespace
 
-FolderRoot openDriveRoot(const Drive& drive)
+class MountCheck::Impl {
+public:
+    std::uint64_t mountId = 0; // the drive's mount, as checked against the table
+    Fd mountTable;             // opened before that check: tells of any change since
+};
+
+MountCheck::MountCheck() : impl_(std::make_unique<Impl>()) {}
+MountCheck::MountCheck(MountCheck&&) noexcept = default;
+MountCheck& MountCheck::operator=(MountCheck&&) noexcept = default;
+MountCheck::~MountCheck() = default;
+
+FolderRoot openDriveRoot(const Drive& drive, MountCheck* known)
 {
     // Opened before the check, so that any change after it is seen.
-    Fd mountTable(retryInterrupted([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }));
+    Fd mountTable = openMountTable();
     FolderRoot root(drive.mountPoint);
-    root.impl_->mountId_ = driveMountId(root.impl_->fd_.get(), drive);
+    const int fd = root.impl_->fd_.get();
+    MountCheck::Impl* last = known != nullptr ? known->impl_.get() : nullptr;
+    // The same mount as last time, and no mount came or went since: it was
+    // the drive then and still is.
+    if (last != nullptr && last->mountId != 0 && rootMountId(fd) == last->mountId && !mountsChanged(last->mountTable)) {
+        root.impl_->mountId_ = last->mountId;
+    } else {
+        if (last != nullptr) {
+            last->mountId = 0;
+            last->mountTable = openMountTable();
+        }
+        root.impl_->mountId_ = driveMountId(fd, drive);
+        if (last != nullptr)
+            last->mountId = root.impl_->mountId_;
+    }
     root.impl_->drive_ = drive;
     root.impl_->mountTable_.emplace(mountTable.release());
     return root;
@@ -305,10 +353,7 @@ FolderRoot openDriveRoot(const Drive& drive)
 
 IoCode FolderRoot::Impl::stillMounted() const
 {
-    if (!drive_ || !mountTable_ || mountTable_->get() < 0)
-        return IoCode::None;
-    pollfd changed{mountTable_->get(), POLLPRI, 0};
-    if (retryInterrupted([&] { return ::poll(&changed, 1, 0); }) <= 0 || (changed.revents & (POLLPRI | POLLERR)) == 0)
+    if (!drive_ || !mountTable_ || !mountsChanged(*mountTable_))
         return IoCode::None;
     // The table changed (the poll took note of it): the drive is checked as
     // when it was opened, and must still be the mount the root is in.

@@ -320,7 +320,10 @@ Table parsedTable(std::string_view text)
     if (!table || text.empty())
         return table;
     std::unique_ptr<std::FILE, FileClose> file(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
-    if (!file || mnt_table_parse_stream(table.get(), file.get(), "mountinfo") != 0)
+    // The name tells libmount the format; an absolute one, so that nothing
+    // is ever looked up in the working folder (which may be on a volume that
+    // stopped answering).
+    if (!file || mnt_table_parse_stream(table.get(), file.get(), liveMountInfo) != 0)
         table.reset();
     return table;
 }

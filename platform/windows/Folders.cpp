@@ -100,7 +100,15 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
 
-FolderRoot openDriveRoot(const Drive& drive)
+// Nothing is kept from one opening to the next: the volume is asked each time.
+class MountCheck::Impl {};
+
+MountCheck::MountCheck() : impl_(std::make_unique<Impl>()) {}
+MountCheck::MountCheck(MountCheck&&) noexcept = default;
+MountCheck& MountCheck::operator=(MountCheck&&) noexcept = default;
+MountCheck::~MountCheck() = default;
+
+FolderRoot openDriveRoot(const Drive& drive, MountCheck*)
 {
     FolderRoot root(drive.mountPoint);
     // The volume the opened root is on must be the one the drive table saw

@@ -138,7 +138,7 @@ TEST(WindowsDrives, AnotherDiskInTheSameLetterIsNotThatDrive)
 
         // The creation run makes nothing on the other disk.
         platform::Progress progress;
-        EXPECT_EQ(ioCode([&] { create::CreationJob{*before, {"SONG"}}(progress); }), 15);
+        EXPECT_EQ(platform::toInt(create::CreationJob{*before, {"SONG"}, nullptr}(progress).failure), 15);
         EXPECT_FALSE(fs::exists(before->mountPoint / "SONG"));
 
         // A table read now knows the other disk and opens it.
