@@ -5,7 +5,8 @@
 # builds everything again with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer and runs every test there too, then the Windows
 # program (its Qt built once per machine) with its tests under Wine, its
-# portable zip and the .exe from it run under Wine on an X server, a short fuzzing
+# portable zip and the .exe from it run under Wine on an X server, the zip's
+# and the installer's contents and the installer run under Wine, a short fuzzing
 # run of the settings reader, and the Debian package's test (built, checked,
 # installed, run, removed).
 # Several tests mount filesystem images and the package is installed, so they
@@ -51,13 +52,21 @@ sanitizers=(
 $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
 
-stage "The Windows program: built for Windows, its tests and the real .exe from the portable zip under Wine"
+stage "The Windows program: built for Windows, its tests, the real .exe from the zip and the installer under Wine"
 # The Qt for Windows is built once per machine (about half an hour) and kept
 # outside the checkout; after that this stage takes a few minutes.
 qt=$(scripts/build-qt-windows.sh | tail -1)
-# One build folder for both: the tests' build reuses the zip's program.
-zip=$(MOKRAN_WINDOWS_PACKAGE_BUILD=build-windows-gui scripts/package-windows.sh | tail -1)
-$sudo env MOKRAN_WINDOWS_QT="$qt" MOKRAN_WINDOWS_ZIP="$zip" MOKRAN_WINDOWS_BUILD=build-windows-gui tests/windows/run.sh
+# One build folder for both: the tests' build reuses the packages' program.
+# The packages carry the last commit's date, read here by the checkout's owner
+# (git may not answer root in another user's checkout) and handed on.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+packages=$(MOKRAN_WINDOWS_PACKAGE_BUILD=build-windows-gui scripts/package-windows.sh)
+installer=$(tail -2 <<<"$packages" | head -1)
+zip=$(tail -1 <<<"$packages")
+$sudo env SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" MOKRAN_WINDOWS_QT="$qt" MOKRAN_WINDOWS_ZIP="$zip" \
+    MOKRAN_WINDOWS_INSTALLER="$installer" MOKRAN_WINDOWS_BUILD=build-windows-gui tests/windows/run.sh
+unset SOURCE_DATE_EPOCH
 
 stage "Fuzzing the settings reader"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON

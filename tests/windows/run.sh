@@ -10,7 +10,13 @@
 #                               without it, the layers below the windows only
 #   MOKRAN_WINDOWS_ZIP=<zip>    the portable zip (scripts/package-windows.sh):
 #                               its mokran.exe is then run under Wine on an X
-#                               server through real input (desktop-run.sh)
+#                               server through real input (desktop-run.sh);
+#                               the zip, the installer beside it, their
+#                               SHA256SUMS and the .exe's version information
+#                               and manifest are checked (package-check.sh),
+#                               and the installer is run in a fresh prefix of
+#                               its own (installer-run.sh)
+#   MOKRAN_WINDOWS_INSTALLER=<exe>  the installer, when it is not beside the zip
 #   MOKRAN_WINDOWS_SCREENSHOT=<png>  where that run keeps a picture of its window
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -128,4 +134,6 @@ if [ -n "${MOKRAN_WINDOWS_ZIP:-}" ]; then
     # The real program runs on Windows' own platform.
     "$wine" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1
     MOKRAN_WINE_FIXTURE="$fixture" tests/windows/desktop-run.sh "$MOKRAN_WINDOWS_ZIP" "${MOKRAN_WINDOWS_SCREENSHOT:-}"
+    tests/windows/package-check.sh "$MOKRAN_WINDOWS_ZIP"
+    tests/windows/installer-run.sh "${MOKRAN_WINDOWS_INSTALLER:-${MOKRAN_WINDOWS_ZIP%.zip}-setup.exe}" "$MOKRAN_WINDOWS_ZIP"
 fi
