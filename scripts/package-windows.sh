@@ -45,6 +45,11 @@ qt=$(scripts/build-qt-windows.sh | tail -1)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOKRAN_BUILD_TESTS=OFF -DMOKRAN_GUI=ON -DMOKRAN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >&2
+# Qt's resource compiler writes a date for each file into the program: the
+# last commit's, with SOURCE_DATE_EPOCH set. What an earlier build in this
+# folder wrote (another commit's date, or the files' own without it) is made
+# again, so the program is the same whatever was built here before.
+find "$build" -path '*/.rcc/qrc_*.cpp' -delete
 cmake --build "$build" -j"$(nproc)" --target mokran >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -79,8 +79,8 @@ row "installer: ProductVersion" "$version" "$(version_string "$info" ProductVers
 
 row "SHA256SUMS: the zip and the installer, both right" "$name.zip: OK $name-setup.exe: OK" \
     "$(cd "$folder" && sha256sum -c SHA256SUMS 2>&1 | paste -sd' ')"
-# Made again from the same build folder and commit (the .exe stripped, both
-# packed anew): the same bytes.
+# Made again from the same build folder and commit (Qt's resources compiled
+# and the .exe linked again, stripped, both packed anew): the same bytes.
 before=$(cd "$folder" && sha256sum "$name.zip" "$name-setup.exe" | paste -sd' ')
 MOKRAN_WINDOWS_PACKAGE_BUILD=$folder "$root/scripts/package-windows.sh" >"$work/made-again" 2>"$work/made-again.log" || {
     cat "$work/made-again.log" >&2
