@@ -24,10 +24,11 @@ struct MountIdentity {
                         // ("1A2B-3C4D"), or a network drive's connection ("\\server\share")
     std::string fsType; // "ext4", "fuse.sshfs", "NTFS"; empty for a Windows network drive
     std::string device; // "major:minor" of a block-device filesystem; empty for the others
+    std::string root;   // the folder of the volume mounted there ("/", a btrfs subvolume's "/@home"); empty on Windows
 
     friend bool operator==(const MountIdentity& a, const MountIdentity& b)
     {
-        return a.source == b.source && a.fsType == b.fsType && a.device == b.device;
+        return a.source == b.source && a.fsType == b.fsType && a.device == b.device && a.root == b.root;
     }
     friend bool operator!=(const MountIdentity& a, const MountIdentity& b) { return !(a == b); }
 };

@@ -479,7 +479,7 @@ TEST(RealDrive, StoppedNtfsDaemonAtStartUp)
         drives = platform::systemDrives();
         // The table passes over it for a mount of a whole filesystem; asked
         // anyway, it answers from cached attributes.
-        EXPECT_TRUE(platform::SystemMountProbe().isFolder({mountPoint, line.source, line.fsType, line.device}));
+        EXPECT_TRUE(platform::SystemMountProbe().isFolder({mountPoint, line.source, line.fsType, line.device, "/"}));
         EXPECT_FALSE(guard.fired()) << "the drive table waited on the stopped daemon";
     }
     const Drive* drive = driveAt(drives, mount.mountPoint());
@@ -557,7 +557,7 @@ TEST_P(RealDeviceLabel, ReadWhenTheIoctlFails)
 
     const testsupport::TempDir noUdev;
     const platform::SystemMountProbe probe(noUdev.path());
-    EXPECT_EQ(probe.volumeLabel({mountPoint, line.source, line.fsType, line.device}), c.label);
+    EXPECT_EQ(probe.volumeLabel({mountPoint, line.source, line.fsType, line.device, "/"}), c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, RealDeviceLabel,
@@ -638,7 +638,7 @@ TEST_F(InsideAStoppedFuseVolume, DrivesKeepTheirLabelsAndNothingWaits)
     {
         const testsupport::Watchdog guard(std::chrono::seconds(20), [&] { stopped_->resume(); });
         drives = platform::drivesFromMountInfo("/proc/self/mountinfo", probe);
-        folder = probe.isFolder({innerPoint, inner.source, inner.fsType, inner.device});
+        folder = probe.isFolder({innerPoint, inner.source, inner.fsType, inner.device, "/"});
         EXPECT_FALSE(guard.fired()) << "the drive table waited on the stopped daemon";
     }
     EXPECT_TRUE(folder);
@@ -665,9 +665,9 @@ TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
     const std::string memoryPoint = memory_.string();
     const std::string ntfsPoint = ntfs_.mountPoint().string();
     const std::vector<platform::MountedVolume> volumes = {
-        {musicPoint, musicLine.source, musicLine.fsType, musicLine.device},
-        {memoryPoint, memoryLine.source, memoryLine.fsType, memoryLine.device},
-        {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device},
+        {musicPoint, musicLine.source, musicLine.fsType, musicLine.device, "/"},
+        {memoryPoint, memoryLine.source, memoryLine.fsType, memoryLine.device, "/"},
+        {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device, "/"},
     };
     const testsupport::TempDir noUdev;
     // Time enough for the device read on a loaded machine; the stuck one never comes.

@@ -460,7 +460,8 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     EXPECT_EQ(listing.entries().size(), 3001);
 
     const platform::Drive& drive = *table.ofLetter('k');
-    const create::RunResult run = lanes.call(drive, create::CreationJob{drive, {"SONG"}, lanes.mountCheck(drive)}, waiting);
+    const create::RunResult run =
+        lanes.call(drive, create::CreationJob{drive, {"SONG"}, lanes.mountCheck(drive)}, waiting);
     EXPECT_EQ(platform::toInt(run.failure), 0);
     EXPECT_EQ(run.made, std::vector<std::string>{"SONG"});
     EXPECT_EQ(run.rootFolders.size(), 3001u);
@@ -633,6 +634,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, DriveRoot, ::testing::Values(
                       fs::remove(v.mountPoint());
                       fs::create_directory_symlink(spare, v.mountPoint());
                       return true;
+                  },
+                  15},
+    // The same volume mounted again over itself, whole: still the drive.
+    DriveRootCase{"TheSameVolumeStackedOnItself",
+                  [](LoopMount& v, LoopMount&, const fs::path&) {
+                      return testsupport::run("mount --bind " + testsupport::shellQuoted(v.mountPoint()) + " " +
+                                              testsupport::shellQuoted(v.mountPoint())) == 0;
+                  },
+                  0},
+    // A folder of the same volume mounted over it: same source, type and
+    // device, but what is there is not the drive's root.
+    DriveRootCase{"ASubfolderOfItBoundOverIt",
+                  [](LoopMount& v, LoopMount&, const fs::path&) {
+                      fs::create_directory(v.mountPoint() / "Inner");
+                      return testsupport::run("mount --bind " + testsupport::shellQuoted(v.mountPoint() / "Inner") +
+                                              " " + testsupport::shellQuoted(v.mountPoint())) == 0;
                   },
                   15}),
     [](const ::testing::TestParamInfo<DriveRootCase>& test) { return std::string(test.param.name); });

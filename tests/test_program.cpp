@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+namespace fs = std::filesystem;
 using namespace testsupport;
 
 namespace {
@@ -82,4 +87,59 @@ TEST(StartUp, AMountTableThatCannotBeReadIsReported)
     ASSERT_TRUE(program.waitFor("drives=")) << "the window did not come up";
     EXPECT_TRUE(reported(program, "box=Mokran|Erreur E/S 1117.|critical"));
     EXPECT_TRUE(reported(program, "drives=0"));
+}
+
+// Where the system denies what the program asks at start-up (no /proc in a
+// minimal sandbox; no thread to be had under a limit on processes), the
+// program still comes up and says what failed in the I/O error box, never
+// aborting. Without its own path it writes its settings nowhere else; without
+// a thread for the end signals it leaves them to the system.
+TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
+{
+    const std::string cgroup = "/sys/fs/cgroup/pids/mokran-test-" + std::to_string(::getpid());
+    struct Case {
+        const char* name;
+        std::vector<std::string> wrapper;
+        const char* box;    // the box that says what failed; null for none
+        bool endedBySignal; // SIGTERM left to the system
+        std::set<std::string> besideIt;
+    };
+    const Case cases[] = {
+        {"no /proc",
+         {"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\""},
+         "box=Mokran|Fichier introuvable.|critical",
+         false,
+         {"mokran"}},
+        {"no thread to be had",
+         {"sh", "-c", "echo $$ > \"$0/cgroup.procs\" && exec \"$1\"", cgroup},
+         nullptr, // the first reading, which fails for want of a thread, is quiet
+         true,
+         {"MOKRAN.cfg", "mokran"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A pids cgroup of one: the program's own thread and no other.
+        std::error_code ec;
+        if (!fs::create_directory(cgroup, ec) && !fs::is_directory(cgroup))
+            MOKRAN_FIXTURE_MISSING("no pids cgroup can be made at " + cgroup);
+        writeBytes(fs::path(cgroup) / "pids.max", "1");
+        ProbedProgram program;
+        // Held open until the signal, and given the focus: its first
+        // reading of a drive is the first call on a drive's thread.
+        const std::string neverThere = (program.folder().parent_path() / "never").string();
+        ASSERT_TRUE(program.start({"MOKRAN_PROBE_HOLD=" + neverThere, "MOKRAN_PROBE_ACTIVATE=1"}, c.wrapper));
+        ASSERT_TRUE(program.waitFor("drives=")) << "the window did not come up";
+        if (c.box != nullptr) {
+            EXPECT_TRUE(program.waitFor(c.box, std::chrono::seconds(10))) << "no box saying what failed";
+        }
+        ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+        const int status = program.wait();
+        ASSERT_NE(status, -1) << "the program did not end";
+        if (c.endedBySignal)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_EQ(namesIn(program.folder()), c.besideIt);
+        ::rmdir(cgroup.c_str());
+    }
 }

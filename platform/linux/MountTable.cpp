@@ -155,7 +155,7 @@ std::vector<Mount> candidateMounts(const std::vector<libmnt_fs*>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         libmnt_fs* line = lines[i];
         const MountedVolume volume{targets[i], view(mnt_fs_get_source(line)), view(mnt_fs_get_fstype(line)),
-                                   mnt_fs_get_devno(line)};
+                                   mnt_fs_get_devno(line), view(mnt_fs_get_root(line))};
         if (volume.mountPoint.empty() || hidden[i])
             continue;
         const bool root = volume.mountPoint == "/";
@@ -163,7 +163,7 @@ std::vector<Mount> candidateMounts(const std::vector<libmnt_fs*>& lines)
             && (mnt_fs_is_pseudofs(line) != 0 || inSystemFolder(volume.mountPoint)
                 || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"})))
             continue;
-        mounts.push_back({volume, isNetwork(line, volume.fsType), root, view(mnt_fs_get_root(line)) == "/"});
+        mounts.push_back({volume, isNetwork(line, volume.fsType), root, volume.root == "/"});
     }
     return mounts;
 }
@@ -285,7 +285,7 @@ std::vector<Drive> drivesFromTable(libmnt_table* table, const MountProbe& probe)
 
 MountIdentity identityOf(const MountedVolume& volume)
 {
-    MountIdentity identity{std::string(volume.source), std::string(volume.fsType), {}};
+    MountIdentity identity{std::string(volume.source), std::string(volume.fsType), {}, std::string(volume.root)};
     // Anonymous devices (major 0: btrfs, FUSE, network) are numbered anew
     // at each mount, so only a real block device says which disk it is.
     if (major(volume.device) != 0)
@@ -309,7 +309,7 @@ constexpr const char* liveMountInfo = "/proc/self/mountinfo";
 MountNow mountNowOf(libmnt_fs* fs)
 {
     const MountedVolume volume{view(mnt_fs_get_target(fs)), view(mnt_fs_get_source(fs)), view(mnt_fs_get_fstype(fs)),
-                               mnt_fs_get_devno(fs)};
+                               mnt_fs_get_devno(fs), view(mnt_fs_get_root(fs))};
     return {std::string(volume.mountPoint), identityOf(volume)};
 }
 

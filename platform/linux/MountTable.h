@@ -29,6 +29,7 @@ struct MountedVolume {
     std::string_view source;     // "/dev/sdb1", "server:/export", "" when none
     std::string_view fsType;     // "ext4", "fuse.sshfs"
     dev_t device = 0;            // major:minor of the mountinfo line
+    std::string_view root;       // the volume's folder mounted there, "/" for its whole
 };
 
 // What a mount is, for telling later whether it still is mounted there.

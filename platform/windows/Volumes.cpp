@@ -56,13 +56,13 @@ std::optional<VolumeFacts> volumeFacts(HANDLE handle)
     char serialText[16];
     std::snprintf(serialText, sizeof serialText, "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
                   static_cast<unsigned long>(serial & 0xffff));
-    return VolumeFacts{toUtf8(label), MountIdentity{serialText, toUtf8(fileSystem), {}}};
+    return VolumeFacts{toUtf8(label), MountIdentity{serialText, toUtf8(fileSystem), {}, {}}};
 }
 
 std::optional<MountIdentity> identityNow(const fs::path& root, HANDLE handle)
 {
     if (std::wstring connection = connectionName(driveLetterOf(root)); !connection.empty())
-        return MountIdentity{toUtf8(connection), {}, {}};
+        return MountIdentity{toUtf8(connection), {}, {}, {}};
     if (std::optional<VolumeFacts> facts = volumeFacts(handle))
         return std::move(facts->identity);
     return std::nullopt;

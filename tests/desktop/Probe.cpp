@@ -14,7 +14,8 @@
 // With MOKRAN_PROBE_TRIGGER=<action>,<action>..., the actions of those
 // object names are triggered in turn once the window is on screen, then
 // "triggered=<the list>" is reported. With MOKRAN_PROBE_KEEP_BOXES=1 the
-// boxes are reported once each and left open.
+// boxes are reported once each and left open. With MOKRAN_PROBE_ACTIVATE=1
+// the window is given the focus once on screen, as a desktop gives it.
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,7 +37,8 @@ public:
         : report_(qEnvironmentVariable("MOKRAN_PROBE_REPORT")),
           hold_(qEnvironmentVariable("MOKRAN_PROBE_HOLD")),
           trigger_(qEnvironmentVariable("MOKRAN_PROBE_TRIGGER")),
-          keepBoxes_(qEnvironmentVariableIntValue("MOKRAN_PROBE_KEEP_BOXES") == 1)
+          keepBoxes_(qEnvironmentVariableIntValue("MOKRAN_PROBE_KEEP_BOXES") == 1),
+          activate_(qEnvironmentVariableIntValue("MOKRAN_PROBE_ACTIVATE") == 1)
     {
         connect(&timer_, &QTimer::timeout, this, &Probe::tick);
         timer_.start(20);
@@ -106,6 +108,10 @@ private:
                     write(QStringLiteral("drive=") + drives->item(i)->text());
             }
         }
+        if (activate_) {
+            activate_ = false;
+            window_->activateWindow();
+        }
         if (!trigger_.isEmpty()) {
             // Queued, so that a box one of them opens runs in its own loop, under this timer.
             for (const QString& name : trigger_.split(u',')) {
@@ -126,6 +132,7 @@ private:
     QString hold_;
     QString trigger_; // the actions still to trigger
     bool keepBoxes_;
+    bool activate_; // the window is still to be given the focus
     QPointer<QMessageBox> reportedBox_;
     QTimer timer_;
     QPointer<QMainWindow> window_;
