@@ -467,6 +467,22 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     EXPECT_EQ(run.rootFolders.size(), 3001u);
 }
 
+// A filesystem that answers nothing but "interrupted" (EINTR) for a name:
+// each call on it is made again a bounded number of times, then fails, so
+// that a run stops there instead of keeping a processor busy for good.
+TEST(Folders, ACallInterruptedTimeAfterTimeFailsInsteadOfSpinning)
+{
+    testsupport::FaultyFs disk({"lookup:SONG:" + std::to_string(EINTR) + ":0"});
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    platform::FolderRoot root(disk.mountPoint());
+    const platform::FolderResult made = root.makeFolder("SONG");
+    EXPECT_EQ(made.outcome, platform::FolderOutcome::Failed);
+    EXPECT_NE(made.code, platform::IoCode::None);
+    EXPECT_FALSE(fs::exists(disk.backing() / "SONG"));
+    EXPECT_EQ(root.makeFolder("D1").outcome, platform::FolderOutcome::Made) << "another name is not held up";
+}
+
 // The cases both systems share are in common/test_folder_root.cpp; these
 // are Linux's own codes (Windows gives 267 and 3).
 TEST(Folders, OpeningAFolderThatCannotBeEnteredThrowsTheMappedCode)

@@ -18,9 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 using namespace testsupport;
 
@@ -301,4 +304,48 @@ TEST(SettingsFiles, TemporaryFilesLeftByAWriteCutShortAreRemovedAtStart)
     EXPECT_EQ(namesIn(dir.path()), expected);
     EXPECT_EQ(readBytes(other.path() / "target"), "kept");
     ::close(writing);
+}
+
+// A FIFO named as a left-over temporary file is not opened by the clean-up
+// at start (opening one can wake whatever waits at its other end; a device
+// node could act on being opened): a writer waiting for a reader still waits.
+TEST(SettingsFiles, TheCleanUpAtStartOpensNothingButPlainFiles)
+{
+    TempDir dir;
+    writeBytes(settings::settingsPath(dir.path()), settings::settingsBytes(text::French));
+    const std::filesystem::path fifo = dir.path() / ".MOKRAN.cfg.0123abcd.tmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // waits for a reader
+        opened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // The writer waits in its open() by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(opened);
+
+    EXPECT_EQ(settings::readLanguage(dir.path()), text::French);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(opened) << "the FIFO was opened";
+    EXPECT_TRUE(std::filesystem::exists(fifo)) << "a FIFO is not a left-over file";
+
+    // Lets the writer go.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+}
+
+// Closing the new file fails once it is in place (a share that reports a
+// failed write-back only then): its content was flushed before, so the save
+// succeeded and is not reported as failed.
+TEST(SettingsFiles, AFailedCloseOfTheFileInPlaceIsNoFailedSave)
+{
+    FaultyFs share({"flush:" + std::to_string(EIO)});
+    writeBytes(share.backing() / "MOKRAN.cfg", settings::settingsBytes(text::English));
+    if (!share.mount())
+        MOKRAN_FIXTURE_MISSING(share.error());
+    EXPECT_NO_THROW(settings::writeLanguage(share.mountPoint(), text::French));
+    EXPECT_EQ(readBytes(share.mountPoint() / "MOKRAN.cfg"), settings::settingsBytes(text::French));
 }

@@ -223,9 +223,9 @@ public:
         if (retryInterrupted([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0)
             throwIoError(errno);
         placed_ = true;
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR)
-            throwIoError(errno);
+        // The new file is in place and its content was made durable before:
+        // what closing it says (a share's late flush) changes nothing of that.
+        ::close(std::exchange(fd_, -1));
     }
 
 private:
@@ -356,15 +356,20 @@ void removeUnfinishedReplacements(const fs::path& p) noexcept
         }
         for (const std::string& name : names) {
             // Only a plain file no copy of the program holds now, and only
-            // if the name still leads to it.
-            const Fd fd(retryInterrupted([&] {
-                return ::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            }));
+            // if the name still leads to it. What the name is gets looked at
+            // without opening it (a FIFO or a device is never opened), and
+            // the plain file found is then opened through that very handle.
+            const Fd found(
+                retryInterrupted([&] { return ::openat(dirFd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
             struct stat opened {};
             struct stat named {};
-            if (fd.get() < 0 || retryInterrupted([&] { return ::fstat(fd.get(), &opened); }) != 0
-                || !S_ISREG(opened.st_mode)
-                || retryInterrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0
+            if (found.get() < 0 || retryInterrupted([&] { return ::fstat(found.get(), &opened); }) != 0
+                || !S_ISREG(opened.st_mode))
+                continue;
+            const std::string handle = "/proc/self/fd/" + std::to_string(found.get());
+            const Fd fd(
+                retryInterrupted([&] { return ::open(handle.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+            if (fd.get() < 0 || retryInterrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0
                 || retryInterrupted([&] { return ::fstatat(dirFd.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW); })
                     != 0
                 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)

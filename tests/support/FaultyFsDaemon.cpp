@@ -7,6 +7,7 @@
 //   read:NAME:ERRNO          reading NAME fails with ERRNO
 //   readdir:ERRNO            listing a folder fails with ERRNO after its first batch of entries
 //   readdirdelay:MS          each batch of a folder's entries comes MS milliseconds late (a slow share)
+//   flush:ERRNO              closing a file fails with ERRNO (a share's write-back failing late)
 // It stays in the foreground until unmounted, serving one request at a time.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
@@ -40,6 +41,7 @@ struct Rules {
     std::vector<std::pair<std::string, int>> reads;
     int readdirError = 0; // 0: listings never fail
     int readdirDelayMs = 0;
+    int flushError = 0; // 0: closing never fails
 };
 
 Rules& rules()
@@ -174,6 +176,11 @@ int utimensOp(const char* path, const timespec tv[2], fuse_file_info*)
     return failure(::utimensat(AT_FDCWD, real(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
 }
 
+int flushOp(const char*, fuse_file_info*)
+{
+    return -rules().flushError;
+}
+
 // The entries of a folder in a fixed order, handed out from an offset, so
 // that the kernel asks for them in several batches.
 int readdirOp(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*, fuse_readdir_flags)
@@ -221,6 +228,10 @@ bool parseRule(const std::string& rule, Rules& into)
         into.readdirError = std::atoi(parts[1].c_str());
         return true;
     }
+    if (parts[0] == "flush" && parts.size() == 2) {
+        into.flushError = std::atoi(parts[1].c_str());
+        return true;
+    }
     if (parts[0] == "readdirdelay" && parts.size() == 2) {
         into.readdirDelayMs = std::atoi(parts[1].c_str());
         return true;
@@ -264,6 +275,7 @@ int main(int argc, char* argv[])
     ops.fsync = fsyncOp;
     ops.utimens = utimensOp;
     ops.readdir = readdirOp;
+    ops.flush = flushOp;
 
     // Nothing cached in the kernel: every look at a name reaches the rules.
     std::string self = argv[0];
