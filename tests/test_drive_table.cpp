@@ -20,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -822,6 +823,70 @@ TEST(RealDrive, OfTwoVolumesStackedOnOneFolderTheTopOneIsTheDrive)
     std::error_code ec;
     EXPECT_TRUE(fs::equivalent(backingFileOf(drive->identity.source), upper.image(), ec)) << drive->identity.source;
     EXPECT_NO_THROW(platform::openDriveRoot(*drive));
+}
+
+// What identifies a mount: a block device's number stays from one mount to
+// the next, an anonymous device's (FUSE, network, btrfs: major 0) is dealt
+// anew at each mount, so it is no part of what the drive is.
+TEST(MountIdentity, OnlyARealBlockDeviceNumberIsKept)
+{
+    struct Case {
+        const char* fsType;
+        dev_t device;
+        const char* kept;
+    };
+    const Case cases[] = {{"ext4", makedev(8, 17), "8:17"},
+                          {"fuse.sshfs", makedev(0, 55), ""},
+                          {"cifs", makedev(0, 61), ""},
+                          {"btrfs", makedev(0, 34), ""}};
+    for (const Case& c : cases) {
+        const platform::MountIdentity identity = platform::identityOf({"/media/x", "source", c.fsType, c.device, "/"});
+        EXPECT_EQ(identity.device, c.kept) << c.fsType;
+        EXPECT_EQ(identity.fsType, c.fsType);
+        EXPECT_EQ(identity.root, "/");
+    }
+}
+
+// A call on a drive whose last call is stuck fails at once and never runs:
+// calls do not queue behind a call that does not come back.
+TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
+{
+    const testsupport::BindMount root;
+    const platform::Drive drive = testsupport::driveOn('x', DriveKind::Remote, root.path());
+    drives::DriveLanes lanes;
+    platform::Waiting waiting;
+    waiting.limit = std::chrono::milliseconds(200);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto stuck = [released](platform::Progress&) {
+        released.wait();
+        return 0;
+    };
+    int first = 0;
+    try {
+        lanes.call(drive, stuck, waiting);
+    } catch (const platform::IoError& e) {
+        first = platform::toInt(e.code());
+    }
+    ASSERT_EQ(first, 121);
+
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    int second = 0;
+    try {
+        lanes.call(
+            drive,
+            [ran](platform::Progress&) {
+                ran->store(true);
+                return 0;
+            },
+            waiting);
+    } catch (const platform::IoError& e) {
+        second = platform::toInt(e.code());
+    }
+    EXPECT_EQ(second, 121);
+    release.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ran->load()) << "the second call ran once the first came back";
 }
 
 // ---- Calls on a drive ---------------------------------------------------------

@@ -53,6 +53,11 @@ TEST(TextTables, EveryTextInBothLanguages)
     EXPECT_EQ(text::lookup(Table::AboutTexts, text::English, 4), text::lookup(Table::AboutTexts, text::French, 4));
     EXPECT_TRUE(text::lookup(Table::ButtonCaptions, text::English, 3).empty());
     EXPECT_TRUE(text::lookup(Table::ButtonCaptions, text::English, 0).empty());
+    // Any id but French's reads the English row (a settings byte gone wrong
+    // never gives a table of its own).
+    for (const text::LanguageId other : {text::LanguageId(0), text::LanguageId(3), text::LanguageId(255)})
+        EXPECT_EQ(text::lookup(Table::ButtonCaptions, other, 1), text::lookup(Table::ButtonCaptions, text::English, 1))
+            << int(other);
 }
 
 TEST(TextTables, AccentedLettersAreUtf8)
