@@ -38,17 +38,3 @@ else()
     set(mokran_installed_bindir "${CMAKE_INSTALL_FULL_BINDIR}")
 endif()
 
-# The version the About box writes ("Version 1.03", a text of
-# text/Text.cpp) is the project's, which the Debian package and the Windows
-# program's version information carry: a build whose two differ stops here.
-file(STRINGS ${PROJECT_SOURCE_DIR}/text/Text.cpp mokran_about_lines REGEX "\"Version [^\"]*\"")
-if(NOT mokran_about_lines)
-    message(FATAL_ERROR "text/Text.cpp has no \"Version ...\" text for the About box")
-endif()
-foreach(line IN LISTS mokran_about_lines)
-    string(REGEX MATCH "\"Version ([^\"]*)\"" match "${line}")
-    if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-        message(FATAL_ERROR "The About box says \"Version ${CMAKE_MATCH_1}\" (text/Text.cpp) but the project's "
-                            "version is ${PROJECT_VERSION} (CMakeLists.txt): make them the same")
-    endif()
-endforeach()

@@ -52,8 +52,8 @@ constexpr Rows<2> HelpMenuTexts = {{
 }};
 
 constexpr Rows<4> AboutTexts = {{
-    {"A propos de Quazel Directory Creator", ProductName, "Version 1.03", MOKRAN_MAKER_ADDRESS},
-    {"About Quazel Directory Creator", ProductName, "Version 1.03", MOKRAN_MAKER_ADDRESS},
+    {"A propos de Quazel Directory Creator", ProductName, "Version " MOKRAN_VERSION, MOKRAN_MAKER_ADDRESS},
+    {"About Quazel Directory Creator", ProductName, "Version " MOKRAN_VERSION, MOKRAN_MAKER_ADDRESS},
 }};
 
 constexpr Rows<1> ConfirmQuestion = {{
