@@ -23,8 +23,12 @@ name=$(basename "$zip" .zip)
 installer=$folder/$name-setup.exe
 
 # The About box's product line and version line, from the program's text
-# tables ("Version 1.03" gives 1.03, and 1.3.0.0 as Windows' four numbers).
-c++ -std=c++17 -I"$root" "$root/text/Text.cpp" "$here/AboutTexts.cpp" -o "$work/about-texts"
+# tables ("Version 1.03" gives 1.03, and 1.3.0.0 as Windows' four numbers),
+# built as the program's build makes them: with the project's version.
+project_version=$(sed -n 's/^project(mokran VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$project_version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
+c++ -std=c++17 -I"$root" -DMOKRAN_VERSION="\"$project_version\"" "$root/text/Text.cpp" "$here/AboutTexts.cpp" \
+    -o "$work/about-texts"
 mapfile -t about < <("$work/about-texts")
 product=${about[0]}
 version=${about[1]#Version }
