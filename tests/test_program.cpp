@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -94,6 +95,15 @@ TEST(StartUp, AMountTableThatCannotBeReadIsReported)
 // program still comes up and says what failed in the I/O error box, never
 // aborting. Without its own path it writes its settings nowhere else; without
 // a thread for the end signals it leaves them to the system.
+// AddressSanitizer's runtime needs /proc itself (it finds the stacks it
+// watches there): in the sanitizer build the row without /proc is left to
+// the plain build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
 {
     const std::string cgroup = "/sys/fs/cgroup/pids/mokran-test-" + std::to_string(::getpid());
@@ -118,6 +128,10 @@ TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (underAddressSanitizer && c.wrapper.front() == "unshare") {
+            std::printf("%s: left to the build without the sanitizers\n", c.name);
+            continue;
+        }
         // A pids cgroup of one: the program's own thread and no other.
         std::error_code ec;
         if (!fs::create_directory(cgroup, ec) && !fs::is_directory(cgroup))
