@@ -847,12 +847,15 @@ TEST(MountIdentity, OnlyARealBlockDeviceNumberIsKept)
     }
 }
 
+// ---- Calls on a drive ---------------------------------------------------------
+
 // A call on a drive whose last call is stuck fails at once and never runs:
-// calls do not queue behind a call that does not come back.
+// calls do not queue behind a call that does not come back. (The calls touch
+// no filesystem: the drive is a letter.)
 TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
 {
-    const testsupport::BindMount root;
-    const platform::Drive drive = testsupport::driveOn('x', DriveKind::Remote, root.path());
+    platform::Drive drive;
+    drive.letter = 'x';
     drives::DriveLanes lanes;
     platform::Waiting waiting;
     waiting.limit = std::chrono::milliseconds(200);
@@ -862,41 +865,25 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
         released.wait();
         return 0;
     };
-    int first = 0;
-    try {
-        lanes.call(drive, stuck, waiting);
-    } catch (const platform::IoError& e) {
-        first = platform::toInt(e.code());
-    }
-    ASSERT_EQ(first, 121);
+    ASSERT_EQ(testsupport::ioCode([&] { lanes.call(drive, stuck, waiting); }), 121);
 
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    int second = 0;
-    try {
-        lanes.call(
-            drive,
-            [ran](platform::Progress&) {
-                ran->store(true);
-                return 0;
-            },
-            waiting);
-    } catch (const platform::IoError& e) {
-        second = platform::toInt(e.code());
-    }
-    EXPECT_EQ(second, 121);
+    const auto second = [ran](platform::Progress&) {
+        ran->store(true);
+        return 0;
+    };
+    EXPECT_EQ(testsupport::ioCode([&] { lanes.call(drive, second, waiting); }), 121);
     release.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran->load()) << "the second call ran once the first came back";
 }
 
-// ---- Calls on a drive ---------------------------------------------------------
-
 // A slow but live call (a long run on a slow share) is not cut short: the
 // limit counts from its last step, not from its start.
 TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
 {
-    const testsupport::BindMount root;
-    const platform::Drive drive = testsupport::driveOn('x', DriveKind::Remote, root.path());
+    platform::Drive drive;
+    drive.letter = 'x';
     drives::DriveLanes lanes;
     platform::Waiting waiting;
     waiting.limit = std::chrono::milliseconds(600);
