@@ -39,9 +39,13 @@ public:
     // Runs later once the command in progress is over; at once when none is.
     void deferActivation(std::function<void()> activation);
     void deferClose(std::function<void()> close);
-    // A close was asked for while a command ran: the command stops as soon
-    // as it can and shows nothing more.
-    bool closeAsked() const noexcept { return static_cast<bool>(close_); }
+    // A close was asked for while a command ran, or the program ends with
+    // nobody at the screen: the command stops as soon as it can and shows
+    // nothing more.
+    bool closeAsked() const noexcept { return static_cast<bool>(close_) || unattended_; }
+    // The program ends without anyone to answer a box (a logout): from now
+    // on no failure is shown.
+    void endUnattended() noexcept { unattended_ = true; }
 
 private:
     void showFailure(const QString& message);
@@ -51,6 +55,7 @@ private:
     int depth_ = 0; // commands running now (nested through a selection change)
     std::function<void()> activation_;
     std::function<void()> close_;
+    bool unattended_ = false;
 };
 
 } // namespace app

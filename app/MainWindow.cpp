@@ -8,7 +8,7 @@
 #include "drives/DriveList.h"
 #include "drives/FolderTreeModel.h"
 #include "platform/IoError.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -53,6 +53,7 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
       dialogs_(environment_.dialogRunner),
       commands_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
       folderModel_(new drives::FolderTreeModel(this)),
+      settings_(environment_.settingsFolder, environment_.settingsFolderFailure),
       drives_(readDrives(environment_, drivesUnread_)),
       listing_(drives_, lanes_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
 {
@@ -287,18 +288,18 @@ void MainWindow::chooseFrench()
     });
 }
 
+// The settings folder may be on a share that stops answering: it is waited
+// on as a drive is.
 void MainWindow::loadSettings()
 {
-    if (environment_.settingsFolderFailure != platform::IoCode::None)
-        throw platform::IoError(environment_.settingsFolderFailure);
-    setLanguage(settings::readLanguage(environment_.settingsFolder) == text::English ? text::English : text::French);
+    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
+    setLanguage(settings_.read(wait.waiting()) == text::English ? text::English : text::French);
 }
 
 void MainWindow::saveSettings()
 {
-    if (environment_.settingsFolderFailure != platform::IoCode::None)
-        throw platform::IoError(environment_.settingsFolderFailure);
-    settings::writeLanguage(environment_.settingsFolder, language_);
+    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
+    settings_.write(language_, wait.waiting());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -345,9 +346,11 @@ void MainWindow::exitProgram()
 
 // The boxes open are answered as by their close box (a question with its
 // "no"), then the window closes as on a close request from the window
-// manager, which the boxes would otherwise hold back.
+// manager, which the boxes would otherwise hold back; nobody may be there
+// to answer a box that would come after.
 void MainWindow::closeOnRequest()
 {
+    commands_.endUnattended();
     for (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this;) {
         box->close();
         QWidget* next = QApplication::activeModalWidget();

@@ -9,6 +9,7 @@
 #include "drives/DriveTable.h"
 #include "drives/FolderListing.h"
 #include "platform/IoError.h"
+#include "settings/SettingsStore.h"
 #include "text/Text.h"
 
 #include <QMainWindow>
@@ -102,6 +103,7 @@ private:
     QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
     drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
     platform::IoCode drivesUnread_{};           // why the drives could not be read; None when they were
+    settings::SettingsStore settings_;          // the settings file, read and written within the time limit
     drives::DriveTable drives_;                 // the machine's drives, read once
     drives::DriveLanes lanes_;                  // the calls on each drive, each on its drive's own thread
     drives::FolderListing listing_;             // the listed drive's root folders, read when asked

@@ -61,7 +61,9 @@ private:
 // the old file's owner (a file of another user), the file is overwritten in
 // place instead: the bytes from its start, then cut to their length, then
 // flushed; a failure there may leave it part-written. On Linux,
-// when p is a link, the file it leads to is replaced and the link stays. The
+// when p is a link, the file it leads to is replaced and the link stays;
+// the link is followed only as the kernel follows it for this user (one
+// another user planted in a shared folder is refused: AccessDenied). The
 // old file is claimed for writing first (Linux: an exclusive lock held until
 // its successor is in place; Windows: opened for writing, others allowed only
 // to read), so a copy of the program reading or writing it makes this fail

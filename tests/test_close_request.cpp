@@ -194,6 +194,64 @@ TEST(CloseRequest, ACloseWhileARunWaitsOnADeadShareShowsNoBoxAndCloses)
     }
 }
 
+// The settings file reached through a link on a share that stops
+// answering: the window waits on it as on a drive. Reading it at start-up
+// gives the time-out box and the window opens; writing it at close gives
+// the box after the limit and the window closes, or, when the close came as
+// a signal (a logout), no box and the window closes all the same.
+TEST(CloseRequest, ASettingsFileOnAShareThatStopsAnsweringHoldsNothingBeyondTheLimit)
+{
+    struct Way {
+        const char* name;
+        bool frozenAtStart;
+        bool signal;
+        std::size_t boxes; // after the limit
+    };
+    for (const Way way : {Way{"read at start-up", true, false, 1}, Way{"the window manager's close", false, false, 1},
+                          Way{"SIGTERM", false, true, 0}}) {
+        SCOPED_TRACE(way.name);
+        SshfsMount share;
+        if (!share.ok())
+            MOKRAN_FIXTURE_MISSING(share.error());
+        writeBytes(share.exported() / "MOKRAN.cfg", settings::settingsBytes(text::English));
+        AppFixture f;
+        f.driveTimeLimit = std::chrono::milliseconds(1500);
+        fs::create_symlink(share.mountPoint() / "MOKRAN.cfg", settings::settingsPath(f.settingsDir.path()));
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        const Watchdog watchdog(std::chrono::seconds(15), [&share] { share.thaw(); });
+        if (way.frozenAtStart)
+            share.freeze();
+        MainWindow& window = f.start();
+        ASSERT_EQ(f.boxes.shown.size(), way.frozenAtStart ? 1u : 0u);
+        if (way.frozenAtStart) {
+            EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
+            EXPECT_TRUE(window.isVisible()) << "the window did not open after the time-out";
+            EXPECT_EQ(window.language(), text::English);
+            share.thaw();
+            continue;
+        }
+        window.chooseFrench();
+        const platform::EndRequests endRequests(
+            [&window] { QMetaObject::invokeMethod(&window, &MainWindow::closeOnRequest, Qt::QueuedConnection); });
+        share.freeze();
+        QTest::qWait(50);
+        if (way.signal) {
+            ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(sendCloseRequest(window.winId()));
+        }
+        (void)QTest::qWaitFor([&] { return !window.isVisible() || watchdog.fired(); }, 20000);
+
+        EXPECT_FALSE(watchdog.fired()) << "the close waited on the share beyond the limit";
+        EXPECT_FALSE(window.isVisible()) << "the window did not close";
+        ASSERT_EQ(f.boxes.shown.size(), way.boxes);
+        if (way.boxes > 0) {
+            EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
+        }
+        share.thaw();
+    }
+}
+
 // The tests run on an X server of their own, through Qt's X11 back end.
 int main(int argc, char** argv)
 {

@@ -6,11 +6,14 @@
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ProbedProgram.h"
+#include "tests/support/Sshfs.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -70,6 +73,55 @@ TEST(EndRequests, ASignalClosesTheWindowAndKeepsTheLanguage)
         EXPECT_TRUE(reported(program, "quit"));
         EXPECT_EQ(namesIn(program.folder()), (std::set<std::string>{"MOKRAN.cfg", "mokran"}));
     }
+}
+
+// Only the first end signal is caught. While the close it asked for waits
+// (the settings file, through a link, on a share that stopped answering), a
+// second one of any kind ends the program at once, as the system ends it.
+TEST(EndRequests, ASecondSignalEndsAProgramWhoseCloseIsHeld)
+{
+    struct Case {
+        int first;
+        int second;
+    };
+    for (const Case c : {Case{SIGTERM, SIGTERM}, Case{SIGTERM, SIGHUP}, Case{SIGHUP, SIGINT}}) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + " then " + strsignal(c.second));
+        SshfsMount share;
+        if (!share.ok())
+            MOKRAN_FIXTURE_MISSING(share.error());
+        writeBytes(share.exported() / "MOKRAN.cfg", settings::settingsBytes(text::English));
+        ProbedProgram program;
+        fs::create_symlink(share.mountPoint() / "MOKRAN.cfg", settings::settingsPath(program.folder()));
+        ASSERT_TRUE(program.start({"MOKRAN_PROBE_TRIGGER=frenchAction"}));
+        ASSERT_TRUE(program.waitFor("triggered=")) << "the window did not come up";
+
+        share.freeze();
+        ASSERT_EQ(::kill(program.pid(), c.first), 0);
+        EXPECT_FALSE(program.waitFor("quit", std::chrono::seconds(1))) << "the close was not held by the share";
+        ASSERT_EQ(::kill(program.pid(), c.second), 0);
+        const int status = program.wait();
+        share.thaw();
+        ASSERT_NE(status, -1) << "the program did not end";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.second) << "wait status " << status;
+    }
+}
+
+// A signal the program was started with ignored (nohup, a shell's trap)
+// stays ignored; the others still close the window.
+TEST(EndRequests, ASignalIgnoredAtStartStaysIgnored)
+{
+    ProbedProgram program;
+    const auto file = settings::settingsPath(program.folder());
+    writeBytes(file, settings::settingsBytes(text::English));
+    ASSERT_TRUE(program.start({"MOKRAN_PROBE_TRIGGER=frenchAction"}, {"/bin/sh", "-c", "trap '' TERM; exec \"$0\""}));
+    ASSERT_TRUE(program.waitFor("triggered=")) << "the window did not come up";
+    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_FALSE(program.waitFor("quit", std::chrono::seconds(1))) << "the ignored SIGTERM closed the window";
+    ASSERT_EQ(::kill(program.pid(), SIGHUP), 0);
+    const int status = program.wait();
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French));
 }
 
 TEST(StartUp, AMountTableThatCannotBeReadIsReported)

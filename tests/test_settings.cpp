@@ -246,6 +246,94 @@ TEST(SettingsFiles, AWritableFileOfAnotherUserIsWrittenWhereItIs)
     }
 }
 
+namespace {
+
+// Sets a kernel setting under /proc/sys for its scope; ok() is false when it
+// cannot be set (not root).
+class KernelSetting {
+public:
+    KernelSetting(std::string path, const std::string& value) : path_(std::move(path))
+    {
+        std::ifstream in(path_);
+        std::getline(in, before_);
+        std::ofstream out(path_);
+        out << value << '\n';
+        out.flush();
+        ok_ = in.good() && out.good();
+    }
+    ~KernelSetting()
+    {
+        if (ok_)
+            std::ofstream(path_) << before_ << '\n';
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool ok() const noexcept { return ok_; }
+
+private:
+    std::string path_;
+    std::string before_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+// With fs.protected_symlinks on (as most systems have it), the kernel does
+// not follow a link in a sticky folder anyone may write (/tmp, a shared
+// folder) when another user owns it: a planted link. The settings file is
+// reached only as the kernel reaches it, so such a link is an access
+// failure, and nothing is written where it leads.
+TEST(SettingsFiles, ALinkTheKernelWouldNotFollowIsRefused)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        MOKRAN_FIXTURE_MISSING("needs root and the user nobody");
+    const KernelSetting protectedLinks("/proc/sys/fs/protected_symlinks", "1");
+    if (!protectedLinks.ok())
+        MOKRAN_FIXTURE_MISSING("cannot set fs.protected_symlinks");
+    struct Case {
+        const char* what;
+        bool nobodysLink;
+        bool targetThere;
+        int code; // what reading and writing throw
+    };
+    const Case cases[] = {
+        {"another user's link to a file", true, true, 5},
+        {"another user's dangling link", true, false, 5},
+        {"the user's own link", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir shared;
+        TempDir elsewhere;
+        ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+        const auto target = elsewhere.path() / "target.cfg";
+        const std::string before = settings::settingsBytes(text::English);
+        if (c.targetThere)
+            writeBytes(target, before);
+        const auto file = settings::settingsPath(shared.path());
+        std::filesystem::create_symlink(target, file);
+        if (c.nobodysLink) {
+            ASSERT_EQ(::lchown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+
+        EXPECT_EQ(ioCode([&] { settings::writeLanguage(shared.path(), text::French); }), c.code);
+        EXPECT_EQ(ioCode([&] { (void)settings::readLanguage(shared.path()); }), c.code);
+
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        EXPECT_EQ(namesIn(shared.path()), std::set<std::string>{"MOKRAN.cfg"});
+        if (c.code != 0) {
+            EXPECT_EQ(namesIn(elsewhere.path()),
+                      c.targetThere ? std::set<std::string>{"target.cfg"} : std::set<std::string>{});
+            if (c.targetThere) {
+                EXPECT_EQ(readBytes(target), before);
+            }
+        } else {
+            EXPECT_EQ(readBytes(target), settings::settingsBytes(text::French));
+        }
+    }
+}
+
 TEST(SettingsFiles, AFileThatCannotBeLookedAtIsNotMissing)
 {
     // A disk or share that fails the first look at the file, and answers the

@@ -18,13 +18,24 @@ namespace {
 constexpr int caught[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr char stopByte = 0;
 
-// Where the handler writes: a signal handler can reach nothing but a
-// global, and may do nothing but write to a pipe.
+// What the handler uses: a signal handler can reach nothing but globals,
+// and may do little more than write to a pipe and set a signal's handling.
 std::atomic<int> requestPipe{-1};
+std::atomic<unsigned> caughtNow{0}; // bit i: caught[i] is caught
 
 extern "C" void onSignal(int signal)
 {
     const int saved = errno;
+    // Only the first request is caught: after it, any of them ends the
+    // program as if none were (a close held up by a share gone quiet).
+    const unsigned mask = caughtNow.exchange(0);
+    for (std::size_t i = 0; i < std::size(caught); ++i) {
+        if ((mask & (1U << i)) != 0) {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            ::sigaction(caught[i], &byDefault, nullptr);
+        }
+    }
     const char byte = static_cast<char>(signal);
     const int fd = requestPipe.load();
     if (fd >= 0) {
@@ -68,6 +79,7 @@ public:
             sigemptyset(&now.sa_mask);
             // Calls under way go on; the second request finds the default.
             now.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+            caughtNow.fetch_or(1U << i);
             ::sigaction(caught[i], &now, nullptr);
         }
     }
@@ -76,6 +88,7 @@ public:
     {
         if (!listener_.joinable())
             return;
+        caughtNow.store(0);
         for (std::size_t i = 0; i < std::size(caught); ++i)
             ::sigaction(caught[i], &before_[i], nullptr);
         retryInterrupted([this] { return ::write(pipe_[1], &stopByte, 1); });

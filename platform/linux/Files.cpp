@@ -111,30 +111,18 @@ void File::close()
 
 namespace {
 
-// The file p leads to: p itself, or the end of its chain of links (which need
-// not exist yet, so a dangling link gets its target created).
-fs::path linkTarget(fs::path p)
+// The name of the file open as fd, as the kernel reached it (links followed
+// as it follows them for this user).
+fs::path openedName(int fd)
 {
-    for (int hops = 0;; ++hops) {
-        struct stat st {};
-        if (retryInterrupted([&] { return ::lstat(p.c_str(), &st); }) != 0) {
-            if (errno == ENOENT)
-                return p;
-            throwIoError(errno);
-        }
-        if (!S_ISLNK(st.st_mode))
-            return p;
-        if (hops == 40) // the kernel's own limit
-            throwIoError(ELOOP);
-        std::vector<char> next(PATH_MAX + 1);
-        const ssize_t length = retryInterrupted([&] { return ::readlink(p.c_str(), next.data(), next.size()); });
-        if (length < 0)
-            throwIoError(errno);
-        if (static_cast<std::size_t>(length) >= next.size())
-            throwIoError(ENAMETOOLONG);
-        const fs::path to(std::string(next.data(), static_cast<std::size_t>(length)));
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
+    std::vector<char> name(PATH_MAX + 1);
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = retryInterrupted([&] { return ::readlink(handle.c_str(), name.data(), name.size()); });
+    if (length < 0)
+        throwIoError(errno);
+    if (static_cast<std::size_t>(length) >= name.size())
+        throwIoError(ENAMETOOLONG);
+    return fs::path(std::string(name.data(), static_cast<std::size_t>(length)));
 }
 
 // The temporary files of a replacement are named ".<file name>.<8 hex digits>.tmp".
@@ -281,20 +269,31 @@ void overwriteInPlace(int fd, std::string_view bytes)
 
 void replaceFile(const fs::path& p, std::string_view bytes)
 {
-    const fs::path target = linkTarget(p);
-
-    // The old file, if any, is held locked until its successor is in place.
-    // Opening it for writing also refuses what it always refused (a
-    // read-only file or filesystem, a file in use).
+    // Links are followed by the kernel as it follows them for this user (a
+    // link another user planted in a shared folder is refused there), never
+    // by hand here. What p leads to is looked at before anything is opened:
+    // a folder, a device or a FIFO is never opened.
     struct stat st {};
-    const bool replacing = retryInterrupted([&] { return ::lstat(target.c_str(), &st); }) == 0;
+    bool replacing = retryInterrupted([&] { return ::stat(p.c_str(), &st); }) == 0;
     if (!replacing && errno != ENOENT)
         throwIoError(errno);
     if (replacing && !S_ISREG(st.st_mode))
         throw IoError(IoCode::AccessDenied);
-    const Fd old(replacing ? retryInterrupted(
-                     [&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC); })
-                           : -1);
+
+    // The old file, if any, is held locked until its successor is in place.
+    // Opening it for writing also refuses what it always refused (a
+    // read-only file or filesystem, a file in use). A dangling link gets the
+    // file it leads to made by the kernel, which is then replaced as any
+    // other and removed again when that fails.
+    Fd old;
+    bool made = false;
+    if (replacing) {
+        old = Fd(retryInterrupted([&] { return ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    } else if (retryInterrupted([&] { return ::lstat(p.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode)) {
+        old = Fd(retryInterrupted(
+            [&] { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666); }));
+        replacing = made = true;
+    }
     if (replacing) {
         if (old.get() < 0)
             throwIoError(errno);
@@ -305,32 +304,45 @@ void replaceFile(const fs::path& p, std::string_view bytes)
         if (retryInterrupted([&] { return ::flock(old.get(), LOCK_EX | LOCK_NB); }) != 0)
             throwIoError(errno);
     }
+    const fs::path target = replacing ? openedName(old.get()) : p;
 
-    // A successor made beside it replaces it in one step. Where none can be
-    // made (a folder only its owner may write) or it could not be the old
-    // file's owner's, the writable file is overwritten where it is.
-    std::optional<TemporaryFile> fresh;
     try {
-        fresh.emplace(target, replacing ? st.st_mode & 07777 : 0666);
-    } catch (const IoError& e) {
-        if (!replacing || e.code() != IoCode::AccessDenied)
-            throw;
+        // A successor made beside it replaces it in one step. Where none can
+        // be made (a folder only its owner may write) or it could not be the
+        // old file's owner's, the writable file is overwritten where it is.
+        std::optional<TemporaryFile> fresh;
+        try {
+            fresh.emplace(target, replacing ? st.st_mode & 07777 : 0666);
+        } catch (const IoError& e) {
+            if (!replacing || e.code() != IoCode::AccessDenied)
+                throw;
+        }
+        if (fresh && (!replacing || fresh->takeOwnerAndModeOf(st))) {
+            fresh->write(bytes);
+            fresh->flush();
+            fresh->putInPlaceOf(target);
+            syncFolder(target.parent_path());
+            return;
+        }
+        fresh.reset();
+        overwriteInPlace(old.get(), bytes);
+    } catch (const IoError&) {
+        struct stat now {};
+        if (made && ::lstat(target.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlink(target.c_str());
+        throw;
     }
-    if (fresh && (!replacing || fresh->takeOwnerAndModeOf(st))) {
-        fresh->write(bytes);
-        fresh->flush();
-        fresh->putInPlaceOf(target);
-        syncFolder(target.parent_path());
-        return;
-    }
-    fresh.reset();
-    overwriteInPlace(old.get(), bytes);
 }
 
 void removeUnfinishedReplacements(const fs::path& p) noexcept
 {
     try {
-        const fs::path target = linkTarget(p);
+        // The file the kernel reaches through p (links followed as for this
+        // user); p itself when there is none.
+        fs::path target = p;
+        const Fd reached(retryInterrupted([&] { return ::open(p.c_str(), O_PATH | O_CLOEXEC); }));
+        if (reached.get() >= 0)
+            target = openedName(reached.get());
         const std::string stem = temporaryStem(target);
         const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
         const Fd dirFd(

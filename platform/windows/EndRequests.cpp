@@ -13,7 +13,7 @@ namespace {
 struct Listener {
     std::mutex mutex;
     std::function<void()> onRequest;
-    bool requested[CTRL_SHUTDOWN_EVENT + 1] = {};
+    bool requested = false; // the first request came
     HANDLE ended = nullptr; // set when the program is done with the requests
 };
 Listener listener;
@@ -24,10 +24,10 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     HANDLE ended = nullptr;
     {
         const std::lock_guard<std::mutex> lock(listener.mutex);
-        // A second request of a kind goes to the system's handler: it ends the program.
-        if (!listener.onRequest || event > CTRL_SHUTDOWN_EVENT || listener.requested[event])
+        // A second request, of any kind, goes to the system's handler: it ends the program.
+        if (!listener.onRequest || event > CTRL_SHUTDOWN_EVENT || listener.requested)
             return FALSE;
-        listener.requested[event] = true;
+        listener.requested = true;
         onRequest = listener.onRequest;
         ended = listener.ended;
     }
@@ -58,8 +58,7 @@ public:
         ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
         const std::lock_guard<std::mutex> lock(listener.mutex);
         listener.onRequest = nullptr;
-        for (bool& requested : listener.requested)
-            requested = false;
+        listener.requested = false;
         // A handler still waiting lets the system end the program now; the
         // event itself goes with the process.
         ::SetEvent(listener.ended);
