@@ -847,6 +847,24 @@ TEST(MountIdentity, OnlyARealBlockDeviceNumberIsKept)
     }
 }
 
+// The mount a drive's root is on, found by its mount ID: the ID is the
+// line's whole first field, so 12 is not the 123 before it, nor 1 either.
+TEST(MountIdentity, AMountIsFoundByItsWholeId)
+{
+    const std::string table = "123 29 8:17 / /media/other rw - ext4 /dev/sdb1 rw\n"
+                              "12 29 8:33 / /media/usb rw - vfat /dev/sdc1 rw\n"
+                              "29 1 8:2 / / rw - ext4 /dev/sda2 rw\n";
+    struct Case {
+        std::uint64_t id;
+        const char* mountPoint; // "" when none
+    };
+    for (const Case c : {Case{12, "/media/usb"}, Case{123, "/media/other"}, Case{1, ""}, Case{2, ""}, Case{29, "/"}}) {
+        SCOPED_TRACE(c.id);
+        const std::optional<platform::MountNow> mount = platform::mountWithIdIn(table, c.id);
+        EXPECT_EQ(mount ? mount->mountPoint : std::string(), c.mountPoint);
+    }
+}
+
 // ---- Calls on a drive ---------------------------------------------------------
 
 // A call on a drive whose last call is stuck fails at once and never runs:

@@ -5,6 +5,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/PaintCounter.h"
@@ -94,6 +95,10 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
     bool busyCursor = false;
     QTimer watcher;
     watcher.setInterval(10);
+    // A click and a key made while it waits are dropped, not run later or
+    // in the middle of the wait.
+    auto* fSeries = f.child<QCheckBox>("fSeriesBox");
+    auto* defaultFolders = f.child<QCheckBox>("defaultFoldersBox");
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         if (cursor == nullptr)
@@ -102,9 +107,14 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
         busyCursor = cursor->shape() == Qt::WaitCursor;
         counter.paints = 0;
         f.window().update();
+        QTest::mouseClick(fSeries, Qt::LeftButton);
+        defaultFolders->setFocus();
+        QTest::keyClick(defaultFolders, Qt::Key_Space);
     });
     watcher.start();
     f.clickDrive(1);
+    EXPECT_FALSE(fSeries->isChecked()) << "a click made during the wait went through";
+    EXPECT_TRUE(defaultFolders->isChecked()) << "a key pressed during the wait went through";
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
@@ -412,4 +422,40 @@ TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
     EXPECT_EQ(::fstatat(detached, "F049", &st, 0), 0) << "what was made before is gone";
     EXPECT_NE(::fstatat(detached, "F051", &st, 0), 0) << "the run went on in the detached volume";
     ::close(detached);
+}
+
+// A run whose folders are all made while the root's new listing is still
+// coming in (a big root on a slow drive): while it waits for the listing,
+// the status line shows no folder past the last one, then the completion.
+TEST(SlowDrive, TheStatusLineWhileTheRootIsListedAfterARunShowsOnlyTheRunsFolders)
+{
+    FaultyFs disk({"readdirdelay:100"});
+    for (int i = 0; i < 3000; ++i)
+        fs::create_directory(disk.backing() / ("Folder" + std::to_string(10000 + i)));
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(20000);
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('k', DriveKind::Fixed, "k: [slow]", disk.mountPoint());
+    f.start();
+    f.clickDrive(1);
+    ASSERT_EQ(f.folderTree().size(), 3000);
+
+    std::set<QString> allowed = {"k: [slow]"};
+    for (const char* name : {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"})
+        allowed.insert(QStringLiteral("Creation of directory k:\\") + QString::fromLatin1(name));
+    std::set<QString> shown;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] { shown.insert(f.window().statusText()); });
+    watcher.start();
+    clickCreate(f);
+    watcher.stop();
+
+    for (const QString& text : shown)
+        EXPECT_TRUE(allowed.count(text) == 1) << "shown during the run: " << text.toStdString();
+    ASSERT_EQ(f.boxes.shown.size(), 2u); // the confirmation, then the completion
+    EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
+    EXPECT_EQ(f.folderTree().size(), 3009);
 }

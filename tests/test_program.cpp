@@ -174,9 +174,11 @@ TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
          {"mokran"}},
         {"no thread to be had",
          {"sh", "-c", "echo $$ > \"$0/cgroup.procs\" && exec \"$1\"", cgroup},
-         nullptr, // the first reading, which fails for want of a thread, is quiet
+         // The settings are read on a thread of their own: wanting one is
+         // the settings' failure, and nothing is written.
+         "box=Mokran|Erreur E/S 8.|critical",
          true,
-         {"MOKRAN.cfg", "mokran"}},
+         {"mokran"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

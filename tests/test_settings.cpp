@@ -246,6 +246,19 @@ TEST(SettingsFiles, AWritableFileOfAnotherUserIsWrittenWhereItIs)
     }
 }
 
+// With no file to overwrite, a folder the user may not write is the end of
+// it: access denied, and nothing made.
+TEST(SettingsFiles, AMissingFileInAFolderTheUserMayNotWriteIsAccessDenied)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        MOKRAN_FIXTURE_MISSING("needs root and the user nobody");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(asNobody([&] { return ioCode([&] { settings::writeLanguage(dir.path(), text::French); }); }), 5);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
 namespace {
 
 // Sets a kernel setting under /proc/sys for its scope; ok() is false when it

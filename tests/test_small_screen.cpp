@@ -2,6 +2,7 @@
 // (QT_SCALE_FACTOR=2, set before the application starts) has 640 x 400
 // pixels of interface, less than the window's design size.
 #include "app/MainWindow.h"
+#include "app/Widgets.h"
 #include "tests/support/AppFixture.h"
 
 #include <QApplication>
@@ -43,6 +44,25 @@ TEST(SmallScreen, TheWholeWindowOpensOnTheScreen)
     const auto* drives = window.findChild<QListWidget*>(QStringLiteral("driveList"));
     EXPECT_GE(drives->height(), 130);
     EXPECT_FALSE(drives->verticalScrollBar()->isVisible());
+}
+
+// A window placed on a screen too small for it (a box with long lines at
+// 200 %) keeps its top left corner, title bar and all, on the screen: the
+// part that does not fit hangs off the bottom and the right, where the
+// window can still be moved from.
+TEST(SmallScreen, AWindowLargerThanTheScreenKeepsItsTopLeftOnIt)
+{
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    for (const QSize size : {QSize(200, 900), QSize(900, 200), QSize(900, 900)}) {
+        SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        QWidget window;
+        window.resize(size);
+        window.show();
+        app::centreOnScreen(window);
+        const QRect frame = window.frameGeometry();
+        EXPECT_GE(frame.top(), area.top());
+        EXPECT_GE(frame.left(), area.left());
+    }
 }
 
 int main(int argc, char** argv)

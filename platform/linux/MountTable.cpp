@@ -332,16 +332,21 @@ Table parsedTable(std::string_view text)
 
 std::optional<MountNow> mountWithId(std::uint64_t id)
 {
+    return mountWithIdIn(mountInfoText(liveMountInfo), id);
+}
+
+std::optional<MountNow> mountWithIdIn(std::string_view text, std::uint64_t id)
+{
     // Only the one line is handed to libmount: the check runs before every
-    // listing and every creation run, and the whole table can be long.
-    const std::string text = mountInfoText(liveMountInfo);
+    // listing and every creation run, and the whole table can be long. The
+    // ID is the line's first field, so it is matched with its blank.
     const std::string prefix = std::to_string(id) + ' ';
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         if (text.compare(start, prefix.size(), prefix) == 0) {
-            const Table table = parsedTable(std::string_view(text).substr(start, end - start + 1));
+            const Table table = parsedTable(text.substr(start, end - start + 1));
             libmnt_fs* fs = nullptr;
             std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
             if (table && iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0)

@@ -49,6 +49,8 @@ std::string mountInfoText(const std::filesystem::path& mountInfo);
 // The mount with the given mount ID (statx's stx_mnt_id), or nullopt.
 // Throws IoError when the table cannot be read.
 std::optional<MountNow> mountWithId(std::uint64_t id);
+// The same within the text of a mountinfo file.
+std::optional<MountNow> mountWithIdIn(std::string_view mountInfo, std::uint64_t id);
 
 // The last of the mounts stacked on mountPoint, or nullopt. Throws IoError
 // when the table cannot be read.
