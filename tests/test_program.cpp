@@ -7,6 +7,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/ProbedProgram.h"
 #include "tests/support/Sshfs.h"
+#include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,33 @@ TEST(EndRequests, ASignalIgnoredAtStartStaysIgnored)
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French));
+}
+
+// Started from a folder on a FUSE volume whose driver hangs (stopped once
+// the program's shell is in it): what the program reads by itself does not
+// go through its working folder, so the window comes up with its drives and
+// closes on a signal, writing its settings.
+TEST(StartUp, AWorkingFolderOnAVolumeThatHangsHoldsNothingElse)
+{
+    FaultyFs volume({});
+    if (!volume.mount())
+        MOKRAN_FIXTURE_MISSING(volume.error());
+    const pid_t driver = fuseDaemonOf(volume.mountPoint());
+    ASSERT_GT(driver, 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } const resume{driver};
+    ProbedProgram program;
+    ASSERT_TRUE(program.start({"MOKRAN_PROBE_TRIGGER=frenchAction"},
+                              {"/bin/sh", "-c", "cd \"$0\" && kill -STOP \"$1\" && exec \"$2\"",
+                               volume.mountPoint().string(), std::to_string(driver)}));
+    EXPECT_TRUE(program.waitFor("triggered=")) << "the window did not come up";
+    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    const int status = program.wait(std::chrono::seconds(20));
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(readBytes(settings::settingsPath(program.folder())), settings::settingsBytes(text::French));
 }
 
 TEST(StartUp, AMountTableThatCannotBeReadIsReported)
