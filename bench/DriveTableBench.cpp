@@ -3,7 +3,8 @@
 
 #include "bench/BenchSupport.h"
 
-#include "platform/linux/MountTable.h"
+#include "platform/linux/LiveMountTable.h"
+#include "platform/linux/SystemMountProbe.h"
 
 #include <libmount.h>
 

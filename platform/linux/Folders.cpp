@@ -2,12 +2,12 @@
 
 #include "platform/linux/Errno.h"
 #include "platform/linux/Fd.h"
+#include "platform/linux/FileSystemType.h"
 #include "platform/linux/Interrupted.h"
-#include "platform/linux/MountTable.h"
+#include "platform/linux/LiveMountTable.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -93,11 +93,7 @@ private:
     // table names: every FUSE filesystem, CIFS and NFS. nullopt for the others.
     static std::optional<long> magicOfType(const std::string& type)
     {
-        const auto isOrHasSubtype = [&type](const char* name) {
-            const std::size_t length = std::strlen(name);
-            return type.compare(0, length, name) == 0 && (type.size() == length || type[length] == '.');
-        };
-        if (isOrHasSubtype("fuse") || isOrHasSubtype("fuseblk"))
+        if (isFuse(type))
             return fuseMagic;
         if (type == "cifs" || type == "smb3")
             return cifsMagic;

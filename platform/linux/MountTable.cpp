@@ -1,9 +1,7 @@
 #include "platform/linux/MountTable.h"
-#include "platform/linux/Errno.h"
-#include "platform/linux/Fd.h"
-#include "platform/linux/Interrupted.h"
+#include "platform/linux/FileSystemType.h"
+#include "platform/linux/RemoteName.h"
 
-#include <fcntl.h>
 #include <libmount.h>
 #include <sys/sysmacros.h>
 
@@ -78,7 +76,7 @@ bool isBlockBacked(const MountedVolume& volume) noexcept
 {
     // Anonymous devices have major 0; btrfs uses one per filesystem and
     // zfs one per dataset, though both sit on disks.
-    return major(volume.device) != 0 || (startsWith(volume.source, "/dev/") && !startsWith(volume.fsType, "fuse"))
+    return major(volume.device) != 0 || (startsWith(volume.source, "/dev/") && !isFuse(volume.fsType))
         || isOneOf(volume.fsType, {"zfs", "fuseblk"});
 }
 
@@ -293,18 +291,10 @@ MountIdentity identityOf(const MountedVolume& volume)
     return identity;
 }
 
-std::vector<std::string> MountProbe::volumeLabels(const std::vector<MountedVolume>& volumes) const
-{
-    std::vector<std::string> labels;
-    labels.reserve(volumes.size());
-    for (const MountedVolume& volume : volumes)
-        labels.push_back(volumeLabel(volume));
-    return labels;
-}
-
 namespace {
 
-constexpr const char* liveMountInfo = "/proc/self/mountinfo";
+// The name tells libmount the format of the text it parses.
+constexpr const char* mountInfoFormat = "/proc/self/mountinfo";
 
 MountNow mountNowOf(libmnt_fs* fs)
 {
@@ -323,30 +313,33 @@ Table parsedTable(std::string_view text)
     // The name tells libmount the format; an absolute one, so that nothing
     // is ever looked up in the working folder (which may be on a volume that
     // stopped answering).
-    if (!file || mnt_table_parse_stream(table.get(), file.get(), liveMountInfo) != 0)
+    if (!file || mnt_table_parse_stream(table.get(), file.get(), mountInfoFormat) != 0)
         table.reset();
     return table;
 }
 
 } // namespace
 
-std::optional<MountNow> mountWithId(std::uint64_t id)
+std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe)
 {
-    return mountWithIdIn(mountInfoText(liveMountInfo), id);
+    const Table table = parsedTable(mountInfo);
+    if (!table || mountInfo.empty())
+        return {};
+    return drivesFromTable(table.get(), probe);
 }
 
-std::optional<MountNow> mountWithIdIn(std::string_view text, std::uint64_t id)
+std::optional<MountNow> mountWithIdIn(std::string_view mountInfo, std::uint64_t id)
 {
     // Only the one line is handed to libmount: the check runs before every
     // listing and every creation run, and the whole table can be long. The
     // ID is the line's first field, so it is matched with its blank.
     const std::string prefix = std::to_string(id) + ' ';
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
+    for (std::size_t start = 0; start < mountInfo.size();) {
+        std::size_t end = mountInfo.find('\n', start);
         if (end == std::string::npos)
-            end = text.size();
-        if (text.compare(start, prefix.size(), prefix) == 0) {
-            const Table table = parsedTable(text.substr(start, end - start + 1));
+            end = mountInfo.size();
+        if (mountInfo.compare(start, prefix.size(), prefix) == 0) {
+            const Table table = parsedTable(mountInfo.substr(start, end - start + 1));
             libmnt_fs* fs = nullptr;
             std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
             if (table && iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0)
@@ -358,111 +351,15 @@ std::optional<MountNow> mountWithIdIn(std::string_view text, std::uint64_t id)
     return std::nullopt;
 }
 
-std::optional<MountNow> topMountAt(const std::string& mountPoint)
+std::optional<MountNow> topMountIn(std::string_view mountInfo, const std::string& mountPoint)
 {
-    const Table table = parsedTable(mountInfoText(liveMountInfo));
+    const Table table = parsedTable(mountInfo);
     if (!table)
         return std::nullopt;
     libmnt_fs* fs = mnt_table_find_target(table.get(), mountPoint.c_str(), MNT_ITER_BACKWARD);
     if (fs == nullptr)
         return std::nullopt;
     return mountNowOf(fs);
-}
-
-std::vector<Drive> drivesFromMountInfo(const std::filesystem::path& mountInfo, const MountProbe& probe)
-{
-    return drivesFromMountInfoText(mountInfoText(mountInfo), probe);
-}
-
-std::string mountInfoText(const std::filesystem::path& mountInfo)
-{
-    const Fd fd(retryInterrupted([&] { return ::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC); }));
-    if (fd.get() < 0)
-        throwIoError(errno);
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = retryInterrupted([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (n < 0)
-            throwIoError(errno);
-        if (n == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-std::vector<Drive> drivesFromMountInfoText(const std::string& mountInfo, const MountProbe& probe)
-{
-    const Table table = parsedTable(mountInfo);
-    if (!table || mountInfo.empty())
-        return {};
-    return drivesFromTable(table.get(), probe);
-}
-
-RemoteName remoteName(std::string_view source)
-{
-    constexpr auto npos = std::string_view::npos;
-    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
-    std::string_view host;
-    std::string_view path;
-    bool bracketed = false;
-    const auto scheme = source.find("://");
-    if (source.size() > 2 && isSeparator(source[0]) && isSeparator(source[1])) {
-        // //server/share/folder (CIFS)
-        const std::string_view rest = source.substr(2);
-        const auto end = rest.find_first_of("/\\");
-        host = rest.substr(0, end);
-        path = end == npos ? std::string_view() : rest.substr(end);
-    } else if (scheme != npos && scheme > 0 && source.substr(0, scheme).find('/') == npos) {
-        // https://user@host:port/folder (WebDAV)
-        const std::string_view rest = source.substr(scheme + 3);
-        const auto end = rest.find('/');
-        host = rest.substr(0, end);
-        path = end == npos ? std::string_view() : rest.substr(end);
-    } else if (!source.empty() && source[0] == '[') {
-        // [v6 address]:/export
-        const auto close = source.find(']');
-        if (close == npos || close + 1 >= source.size() || source[close + 1] != ':')
-            return {};
-        host = source.substr(1, close - 1);
-        path = source.substr(close + 2);
-        bracketed = true;
-    } else {
-        // host:/export, user@host:path, mon1:6789,mon2:6789:/folder, remote:folder
-        auto colon = source.find(":/");
-        if (colon == npos)
-            colon = source.find(':');
-        if (colon == npos)
-            return {};
-        host = source.substr(0, colon);
-        path = source.substr(colon + 1);
-    }
-    if (!bracketed) {
-        if (const auto at = host.rfind('@'); at != npos)
-            host = host.substr(at + 1);
-        host = host.substr(0, host.find(','));
-        if (!host.empty() && host[0] == '[')
-            host = host.substr(1, host.find(']') == npos ? npos : host.find(']') - 1);
-        else
-            host = host.substr(0, host.find(':')); // a port
-    }
-    if (host.empty() || host.find_first_of("/\\") != npos)
-        return {};
-
-    RemoteName name{std::string(host), {}};
-    std::size_t start = 0;
-    while (start < path.size()) {
-        auto end = start;
-        while (end < path.size() && !isSeparator(path[end]))
-            ++end;
-        if (end > start) {
-            if (!name.share.empty())
-                name.share += '\\';
-            name.share += path.substr(start, end - start);
-        }
-        start = end + 1;
-    }
-    return name;
 }
 
 } // namespace platform
