@@ -5,6 +5,8 @@
 #include "app/DriveWait.h"
 #include "app/TableText.h"
 #include "app/Widgets.h"
+#include "create/FolderSets.h"
+#include "create/RunTexts.h"
 #include "drives/DriveList.h"
 #include "drives/FolderTreeModel.h"
 #include "platform/IoError.h"

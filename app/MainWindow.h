@@ -4,7 +4,7 @@
 #include "app/CommandRunner.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
-#include "create/CreationRun.h"
+#include "create/CreationJob.h"
 #include "drives/DriveLanes.h"
 #include "drives/DriveTable.h"
 #include "drives/FolderListing.h"

@@ -5,7 +5,7 @@
 
 #include "app/Environment.h"
 #include "app/MainWindow.h"
-#include "create/CreationRun.h"
+#include "create/FolderSets.h"
 #include "tests/support/PaintCounter.h"
 #include "text/Text.h"
 

@@ -10,6 +10,8 @@
 
 #include "app/Artwork.h"
 #include "app/Widgets.h"
+#include "drives/DriveLanes.h"
+#include "drives/DriveTable.h"
 #include "drives/FolderListing.h"
 #include "drives/FolderTreeModel.h"
 

@@ -7,7 +7,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/MainWindow.h"
-#include "create/CreationRun.h"
+#include "create/FolderSets.h"
 #include "tests/support/DriveRoot.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Sshfs.h"

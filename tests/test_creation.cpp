@@ -1,8 +1,11 @@
-#include "create/CreationRun.h"
+#include "create/CreationJob.h"
+#include "create/FolderSets.h"
+#include "create/RunTexts.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempFs.h"
+#include "text/Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "text/Language.h"
+
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 namespace text {
-
-// 1 = French, 2 = English: the row of every text table.
-using LanguageId = std::uint8_t;
-inline constexpr LanguageId French = 1;
-inline constexpr LanguageId English = 2;
 
 enum class Table {
     ButtonCaptions,

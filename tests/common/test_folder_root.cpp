@@ -1,7 +1,7 @@
 // Folder roots and the creation run's folder step, where Linux and Windows
 // behave alike; each system's own cases are in its own test files.
 
-#include "create/CreationRun.h"
+#include "create/CreationJob.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
 #include "tests/common/MakeFolderTable.h"

@@ -2,7 +2,7 @@
 // makes: the cases only Windows has (drive types, labels, network connection
 // names, attributes, sharing modes, its own error codes).
 
-#include "create/CreationRun.h"
+#include "create/CreationJob.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"

@@ -1,36 +1,8 @@
-#include "create/CreationRun.h"
+#include "create/CreationJob.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 
 namespace create {
-
-std::vector<std::string> fSeriesNames()
-{
-    std::vector<std::string> names;
-    names.reserve(FSeriesLast);
-    for (int k = 1; k <= FSeriesLast; ++k) {
-        const char digits[] = {'F', char('0' + k / 100), char('0' + k / 10 % 10), char('0' + k % 10)};
-        names.emplace_back(digits, sizeof digits);
-    }
-    return names;
-}
-
-std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF)
-{
-    std::vector<std::string> names;
-    if (firstSet)
-        names.insert(names.end(), text::DefaultDirs.begin(), text::DefaultDirs.end());
-    if (secondSet)
-        names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
-    if (lastF >= 0) {
-        std::vector<std::string> series = fSeriesNames();
-        series.resize(std::min<std::size_t>(series.size(), static_cast<std::size_t>(lastF) + 1));
-        names.insert(names.end(), std::make_move_iterator(series.begin()), std::make_move_iterator(series.end()));
-    }
-    return names;
-}
 
 RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>& names, platform::Progress& progress)
 {
@@ -82,34 +54,6 @@ RunResult CreationJob::operator()(platform::Progress& progress) const
         }
     }
     return result;
-}
-
-void throwFailure(char letter, const RunResult& result, text::LanguageId language)
-{
-    if (result.complete())
-        return;
-    if (result.failed.empty())
-        throw platform::IoError(result.failure);
-    throw createError(letter, result.failed, language);
-}
-
-std::string shownPath(char letter, std::string_view name)
-{
-    std::string shown(1, letter);
-    shown += ":\\";
-    shown += name;
-    return shown;
-}
-
-std::string statusText(char letter, std::string_view name, text::LanguageId language)
-{
-    return std::string(text::lookup(text::Table::StatusMessages, language, 1)) + shownPath(letter, name);
-}
-
-CreateError createError(char letter, std::string_view name, text::LanguageId language)
-{
-    return CreateError(std::string(text::lookup(text::Table::CreateErrorPrefix, language, 1))
-                       + shownPath(letter, name));
 }
 
 } // namespace create
