@@ -1,9 +1,9 @@
 #pragma once
 
 // What makeFolder does with one name in a folder root, as a table of
-// (arrangement, name -> outcome, code). The cases both systems share are its
-// rows in common/test_folder_root.cpp; each system's own rows are in its own
-// test files. Every row runs twice: on a root that makes before it looks (a
+// (arrangement, name -> outcome, code). The test and the rows both systems
+// share are in common/test_folder_root.cpp; each system's own rows are in its
+// own test files. Every row runs twice: on a root that makes before it looks (a
 // fresh one) and on one that looks first (once a folder turned out to be
 // there): both ways give the same.
 
@@ -49,40 +49,6 @@ inline std::pair<std::filesystem::file_type, std::filesystem::file_type> whatIsA
 }
 
 class MakeFolder : public ::testing::TestWithParam<std::tuple<MakeFolderCase, bool>> {};
-
-TEST_P(MakeFolder, SaysWhatBecameOfTheFolder)
-{
-    const auto& [c, looksFirst] = GetParam();
-    namespace fs = std::filesystem;
-    const TempDir scratch;
-    const fs::path& r = scratch.path();
-    fs::create_directory(r / "Seen");
-    std::string unmade;
-    const std::shared_ptr<void> held = c.before ? c.before(r, unmade) : nullptr;
-    if (!unmade.empty())
-        MOKRAN_FIXTURE_MISSING(unmade);
-    platform::FolderRoot root(r);
-    if (looksFirst) {
-        ASSERT_EQ(root.makeFolder("Seen").outcome, platform::FolderOutcome::AlreadyFolder);
-    }
-    if (c.meanwhile)
-        c.meanwhile(r);
-    const fs::path target = r / fs::u8path(c.folder);
-    const fs::path first = r / *fs::u8path(c.folder).begin();
-    const auto before = whatIsAt(target);
-    const auto firstBefore = whatIsAt(first);
-
-    const platform::FolderResult result = root.makeFolder(c.folder);
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(platform::toInt(result.code), c.code);
-    if (c.outcome == platform::FolderOutcome::Failed) {
-        // Whatever was in the way, or missing on the way, is as it was.
-        EXPECT_EQ(whatIsAt(target), before);
-        EXPECT_EQ(whatIsAt(first), firstBefore);
-    } else {
-        EXPECT_TRUE(fs::is_directory(target));
-    }
-}
 
 inline std::string makeFolderRowName(const ::testing::TestParamInfo<std::tuple<MakeFolderCase, bool>>& test)
 {

@@ -62,6 +62,7 @@ class DriveSelection : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MOKRAN_NEEDS_DRIVE_ROOTS();
         f.addDrive('c', platform::DriveKind::Fixed, "c: [system]");
         f.addDrive('d', platform::DriveKind::Removable, "d:");
         f.addDrive('e', platform::DriveKind::CdRom, "e: [disc]");

@@ -1,7 +1,6 @@
-// Folder roots and the creation run's folder step, where Linux and Windows
-// behave alike; each system's own cases are in its own test files.
+// Folder roots, where Linux and Windows behave alike; each system's own
+// cases are in its own test files.
 
-#include "create/CreationJob.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
 #include "tests/common/MakeFolderTable.h"
@@ -89,6 +88,41 @@ const MakeFolderCase sharedCases[] = {
 
 } // namespace
 
+// Every row of the table, the shared ones here and each system's own in its
+// own test files.
+TEST_P(MakeFolder, SaysWhatBecameOfTheFolder)
+{
+    const auto& [c, looksFirst] = GetParam();
+    const TempDir scratch;
+    const fs::path& r = scratch.path();
+    fs::create_directory(r / "Seen");
+    std::string unmade;
+    const std::shared_ptr<void> held = c.before ? c.before(r, unmade) : nullptr;
+    if (!unmade.empty())
+        MOKRAN_FIXTURE_MISSING(unmade);
+    platform::FolderRoot root(r);
+    if (looksFirst) {
+        ASSERT_EQ(root.makeFolder("Seen").outcome, platform::FolderOutcome::AlreadyFolder);
+    }
+    if (c.meanwhile)
+        c.meanwhile(r);
+    const fs::path target = r / fs::u8path(c.folder);
+    const fs::path first = r / *fs::u8path(c.folder).begin();
+    const auto before = testsupport::whatIsAt(target);
+    const auto firstBefore = testsupport::whatIsAt(first);
+
+    const platform::FolderResult result = root.makeFolder(c.folder);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(platform::toInt(result.code), c.code);
+    if (c.outcome == platform::FolderOutcome::Failed) {
+        // Whatever was in the way, or missing on the way, is as it was.
+        EXPECT_EQ(testsupport::whatIsAt(target), before);
+        EXPECT_EQ(testsupport::whatIsAt(first), firstBefore);
+    } else {
+        EXPECT_TRUE(fs::is_directory(target));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shared, MakeFolder, ::testing::Combine(::testing::ValuesIn(sharedCases), ::testing::Bool()),
                          testsupport::makeFolderRowName);
 
@@ -122,24 +156,4 @@ TEST(FolderRoot, AFolderThatCannotBeEnteredThrowsItsCode)
     };
     for (const auto& [path, code] : cases)
         EXPECT_EQ(ioCode([&path = path] { platform::FolderRoot{path}; }), code) << path;
-}
-
-// What another program does once the run has started counts at each
-// folder's turn.
-TEST(FolderMaker, StopsAtTheFirstFolderThatCannotBeMadeAndSaysWhy)
-{
-    TempDir scratch;
-    const fs::path& r = scratch.path();
-    platform::FolderRoot root(r);
-    fs::create_directory(r / "D1");
-    makeFile(r / "D2");
-
-    platform::Progress progress;
-    const create::RunResult result = create::makeFolders(root, {"SONG", "D1", "D2", "D3"}, progress);
-    EXPECT_EQ(result.made, std::vector<std::string>{"SONG"});
-    EXPECT_EQ(result.failed, "D2");
-    EXPECT_EQ(result.failure, platform::IoCode::AlreadyExists);
-    EXPECT_EQ(progress.steps(), 3u) << "one step per folder looked at";
-    EXPECT_TRUE(fs::is_regular_file(r / "D2")) << "what was in the way stays";
-    EXPECT_FALSE(fs::exists(r / "D3")) << "nothing is tried after the failure";
 }

@@ -52,7 +52,8 @@ const platform::Drive& AppFixture::addDrive(char letter, platform::DriveKind kin
 {
     if (root.empty()) {
         roots_.push_back(std::make_unique<DriveRoot>());
-        EXPECT_TRUE(roots_.back()->ok()) << "cannot make a drive root";
+        // A test that adds such a drive says so first (MOKRAN_NEEDS_DRIVE_ROOTS).
+        EXPECT_TRUE(roots_.back()->ok()) << DriveRoot::unavailableHere();
         root = roots_.back()->path();
     }
     platform::Drive drive = driveOn(letter, kind, root);

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "platform/Drives.h"
 #include "tests/support/DriveRoot.h"
+#include "tests/support/Fixture.h"
 #include "tests/support/TempDir.h"
 
 #include <QMessageBox>
@@ -15,7 +16,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+// At the start of a test whose drives' roots are made for it (a drive added
+// without a root of its own, a DriveRoot): where none can be made, the test
+// skips, or fails under CI.
+#define MOKRAN_NEEDS_DRIVE_ROOTS()                                                                                     \
+    do {                                                                                                               \
+        const std::string whyNot = testsupport::DriveRoot::unavailableHere();                                          \
+        if (!whyNot.empty())                                                                                           \
+            MOKRAN_FIXTURE_MISSING(whyNot);                                                                            \
+    } while (false)
 
 namespace testsupport {
 

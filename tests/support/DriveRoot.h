@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -17,6 +18,10 @@ public:
     ~DriveRoot();
     DriveRoot(const DriveRoot&) = delete;
     DriveRoot& operator=(const DriveRoot&) = delete;
+
+    // Why no drive root can be made here, or empty when one can (on Linux
+    // a bind mount needs root, or a user and mount namespace).
+    static std::string unavailableHere();
 
     bool ok() const noexcept;
     const std::filesystem::path& path() const noexcept;

@@ -1,8 +1,10 @@
 #include "tests/support/TempFs.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -128,18 +130,34 @@ void unbind(const fs::path& folder)
         ::umount2(folder.c_str(), MNT_DETACH);
 }
 
-BindMount::BindMount() : mounted_(bindOnItself(dir_.path())) {}
+BindMount::BindMount() : dir_(std::in_place), path_(dir_->path())
+{
+    bind(path_);
+}
+
+BindMount::BindMount(const fs::path& from, const fs::path& to) : path_(to)
+{
+    bind(from);
+}
+
+void BindMount::bind(const fs::path& from)
+{
+    mounted_ = ::mount(from.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!mounted_)
+        error_ = "cannot bind " + from.string() + " on " + path_.string() + " (" + std::strerror(errno)
+            + "): needs root, or a user and mount namespace (unshare --map-root-user --mount)";
+}
 
 void BindMount::unmount()
 {
-    if (mounted_ && ::umount2(dir_.path().c_str(), 0) == 0)
+    if (mounted_ && ::umount2(path_.c_str(), 0) == 0)
         mounted_ = false;
 }
 
 BindMount::~BindMount()
 {
     if (mounted_)
-        unbind(dir_.path());
+        unbind(path_);
 }
 
 LoopMount::~LoopMount()

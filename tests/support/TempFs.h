@@ -85,29 +85,40 @@ private:
     std::optional<LoopMount> volume_; // unmounted first
 };
 
-// Mounts folder on itself (a bind mount, root only), so that it is the root
-// of a mount of its own; unbind() undoes it (lazily when busy).
+// Mounts folder on itself (a bind mount: root, or a user and mount
+// namespace), so that it is the root of a mount of its own; unbind() undoes
+// it (lazily when busy).
 bool bindOnItself(const std::filesystem::path& folder);
 void unbind(const std::filesystem::path& folder);
 
-// A fresh temporary folder mounted on itself (a bind mount), so that it is
-// the root of a mount of its own, as every drive's root is. Unmounted and
-// removed at the end of its scope.
+// A bind mount, undone (lazily when busy) at the end of its scope: a fresh
+// temporary folder mounted on itself, so that it is the root of a mount of
+// its own, as every drive's root is (removed at the end too); or a file or
+// folder mounted on another path. It needs root, or a user and mount
+// namespace (unshare --map-root-user --mount); elsewhere ok() is false and
+// error() says why.
 class BindMount {
 public:
     BindMount();
+    BindMount(const std::filesystem::path& from, const std::filesystem::path& to);
     ~BindMount();
     BindMount(const BindMount&) = delete;
     BindMount& operator=(const BindMount&) = delete;
 
     bool ok() const noexcept { return mounted_; }
-    const std::filesystem::path& path() const noexcept { return dir_.path(); }
+    const std::string& error() const noexcept { return error_; }
+    // Where it is mounted.
+    const std::filesystem::path& path() const noexcept { return path_; }
     // Unmounts it; the folder stays, with what was in it before the mount.
     void unmount();
 
 private:
-    TempDir dir_;
+    void bind(const std::filesystem::path& from);
+
+    std::optional<TempDir> dir_;
+    std::filesystem::path path_;
     bool mounted_ = false;
+    std::string error_;
 };
 
 // The process serving a FUSE mount (ntfs-3g, sshfs): the one whose command

@@ -74,6 +74,16 @@ std::optional<platform::Drive> systemDrive(char letter)
     return std::nullopt;
 }
 
+int systemCodeOfMakingAFolderIn(char letter)
+{
+    const std::filesystem::path probe = rootOf(letter) / "Probe";
+    if (::CreateDirectoryW(probe.c_str(), nullptr)) {
+        ::RemoveDirectoryW(probe.c_str());
+        return 0;
+    }
+    return static_cast<int>(::GetLastError());
+}
+
 OtherDiskIn::OtherDiskIn(char letter) : letter_(letter)
 {
     const std::string folder = fixtureFolder();

@@ -33,6 +33,10 @@ std::filesystem::path rootOf(char letter);
 // The drive of that letter in a fresh reading of the drive table.
 std::optional<platform::Drive> systemDrive(char letter);
 
+// What the system itself says when a folder is made in the root of letter
+// (0 when it is made; it is removed again).
+int systemCodeOfMakingAFolderIn(char letter);
+
 // Maps letter to another host folder for its scope, as Wine does when a disk
 // is changed in a drive, and maps it back at the end. The other disk is the
 // fixture's "swap-b" volume.

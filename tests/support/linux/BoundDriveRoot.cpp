@@ -8,6 +8,15 @@ public:
     BindMount mount;
 };
 
+std::string DriveRoot::unavailableHere()
+{
+    static const std::string why = [] {
+        const BindMount probe;
+        return probe.error();
+    }();
+    return why;
+}
+
 DriveRoot::DriveRoot() : impl_(std::make_unique<Impl>()) {}
 DriveRoot::~DriveRoot() = default;
 

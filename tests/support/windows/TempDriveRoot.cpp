@@ -10,6 +10,11 @@ public:
     TempDir folder;
 };
 
+std::string DriveRoot::unavailableHere()
+{
+    return {};
+}
+
 DriveRoot::DriveRoot() : impl_(std::make_unique<Impl>()) {}
 DriveRoot::~DriveRoot() = default;
 

@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
+#include "app/CaptionLines.h"
+#include "app/Fonts.h"
 #include "app/MainWindow.h"
-#include "app/Widgets.h"
 #include "platform/IoError.h"
 #include "settings/SettingsFile.h"
 #include "tests/common/WindowFixtures.h"
@@ -161,6 +162,7 @@ class SettingsName : public ::testing::TestWithParam<NoPlainFile> {};
 
 TEST_P(SettingsName, ThatIsNoPlainFileNeitherHangsNorGetsWritten)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     namespace fs = std::filesystem;
     const NoPlainFile& c = GetParam();
     AppFixture f;
@@ -399,6 +401,7 @@ TEST_F(DriveSelection, OptionCaptionsFitTheirFramesInEitherFont)
 // is on, wherever the window is; the start-up error box too.
 TEST(MessageBoxes, StandAtTheCentreOfTheScreen)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     const auto expectCentred = [](const ShownBox& box) {
         EXPECT_FALSE(box.screenArea.isEmpty());
         EXPECT_LE((box.frame.center() - box.screenArea.center()).manhattanLength(), 2)
@@ -436,6 +439,7 @@ TEST(MessageBoxes, StandAtTheCentreOfTheScreen)
 // and the pane needs no scroll bar.
 TEST(DriveCaptions, ALongNetworkPathStaysInItsCell)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     const QString longPath = QStringLiteral("e: \\\\nas-studio\\srv\\archive\\projects-2024\\masters");
     const QFontMetrics metrics(app::arialFont(13));
     const int width = 120;

@@ -172,6 +172,7 @@ bool readsWhenSelected(AppFixture& f, int row)
 
 void stallsAreGivenUpOn(DiskBehindShare::Way way)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     DiskBehindShare disk(way);
     if (!disk.ok())
         MOKRAN_FIXTURE_MISSING(disk.error());

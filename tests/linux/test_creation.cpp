@@ -87,6 +87,8 @@ TEST(FolderSets, NamesAndOrder)
 TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     fs::create_directory(root.path() / "D3");
     const Outcome first = makeFolders(root.path(), {"SONG", "D3", "F001"}, text::French);
     EXPECT_EQ(first.error, "");
@@ -101,6 +103,8 @@ TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
 TEST(FolderMaker, ExistingFoldersCountAsTheFilesystemComparesNames)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     fs::create_directory(root.path() / ".hidden");
     fs::create_directory(root.path() / "song"); // this filesystem tells case apart
     fs::create_directory(root.path() / "target");
@@ -230,6 +234,8 @@ TEST(FolderMaker, AFolderRemovedAfterAnEarlierRunIsMadeAgain)
 TEST(FolderMaker, AFileNamedSongOnlyStopsTheFirstSet)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     std::ofstream(root.path() / "SONG") << "not a folder";
     const std::vector<std::string> userSet(text::UserDirs.begin(), text::UserDirs.end());
     const Outcome outcome = makeFolders(root.path(), userSet);
@@ -243,6 +249,7 @@ class CreationRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MOKRAN_NEEDS_DRIVE_ROOTS();
         f.addDrive('c', DriveKind::Fixed, "c: [system]");
         root = f.drives.back().mountPoint;
         fs::create_directory(root / "Data");
@@ -388,6 +395,7 @@ TEST_F(CreationRun, TextTypedIntoTheNumberListIsNeverRead)
 // what was typed there still does not count, though it names an entry.
 TEST(CreationRunWithRealBoxes, TypedNumberIsNotTakenWhenTheBoxTakesTheFocus)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.realBoxes = true;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");

@@ -341,27 +341,6 @@ const Drive* driveAt(const std::vector<Drive>& drives, const fs::path& root)
     return nullptr;
 }
 
-// A bind mount, undone (lazily) at the end of its scope.
-class BindMount {
-public:
-    BindMount(const fs::path& from, const fs::path& to) : to_(to)
-    {
-        ok_ = testsupport::run("mount --bind '" + from.string() + "' '" + to.string() + "'") == 0;
-    }
-    ~BindMount()
-    {
-        if (ok_)
-            testsupport::run("umount -l '" + to_.string() + "'");
-    }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-    bool ok() const noexcept { return ok_; }
-
-private:
-    fs::path to_;
-    bool ok_ = false;
-};
-
 // systemDrives() on another thread; a hang shows as a failure instead of a
 // test that never ends.
 std::vector<Drive> systemDrivesOrFail()
@@ -715,9 +694,10 @@ TEST(RealDrive, BindMountsOfFilesAndFolders)
     std::ofstream(mount.mountPoint() / "track.txt") << "la";
     std::ofstream(other.path() / "file") << "";
     fs::create_directory(other.path() / "folder");
-    BindMount file(mount.mountPoint() / "track.txt", other.path() / "file");
-    BindMount folder(mount.mountPoint() / "sub", other.path() / "folder");
-    ASSERT_TRUE(file.ok() && folder.ok());
+    const testsupport::BindMount file(mount.mountPoint() / "track.txt", other.path() / "file");
+    const testsupport::BindMount folder(mount.mountPoint() / "sub", other.path() / "folder");
+    ASSERT_TRUE(file.ok()) << file.error();
+    ASSERT_TRUE(folder.ok()) << folder.error();
 
     // Mounted later, both repeat the image's device.
     auto drives = platform::systemDrives();

@@ -1,8 +1,8 @@
 // The window on a small screen at 200 %: a 1280 x 800 screen scaled by 2
-// (QT_SCALE_FACTOR=2, set before the application starts) has 640 x 400
-// pixels of interface, less than the window's design size.
+// (QT_SCALE_FACTOR=2, set before the application starts, ScreenMain.cpp) has
+// 640 x 400 pixels of interface, less than the window's design size.
 #include "app/MainWindow.h"
-#include "app/Widgets.h"
+#include "app/ScreenPlacement.h"
 #include "tests/support/AppFixture.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@ using platform::DriveKind;
 
 TEST(SmallScreen, TheWholeWindowOpensOnTheScreen)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     MainWindow& window = f.start();
@@ -63,20 +63,4 @@ TEST(SmallScreen, AWindowLargerThanTheScreenKeepsItsTopLeftOnIt)
         EXPECT_GE(frame.top(), area.top());
         EXPECT_GE(frame.left(), area.left());
     }
-}
-
-int main(int argc, char** argv)
-{
-    // A screen of 1280 x 800 pixels for Qt's offscreen platform.
-    QTemporaryFile screens;
-    if (!screens.open())
-        return 1;
-    screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,)"
-                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    screens.flush();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
-    qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

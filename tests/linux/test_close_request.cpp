@@ -95,6 +95,7 @@ public:
 
 TEST(CloseRequest, AWindowManagersCloseDuringARunStopsItAndClosesTheWindow)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     SshfsMount share;
     if (!share.ok())
         MOKRAN_FIXTURE_MISSING(share.error());
@@ -146,6 +147,7 @@ TEST(CloseRequest, AWindowManagersCloseDuringARunStopsItAndClosesTheWindow)
 // the program catches it.
 TEST(CloseRequest, ACloseWhileARunWaitsOnADeadShareShowsNoBoxAndCloses)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     struct Way {
         const char* name;
         bool signal;
@@ -201,6 +203,7 @@ TEST(CloseRequest, ACloseWhileARunWaitsOnADeadShareShowsNoBoxAndCloses)
 // a signal (a logout), no box and the window closes all the same.
 TEST(CloseRequest, ASettingsFileOnAShareThatStopsAnsweringHoldsNothingBeyondTheLimit)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     struct Way {
         const char* name;
         bool frozenAtStart;

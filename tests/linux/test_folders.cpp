@@ -172,6 +172,8 @@ TEST(SortedFolderNames, FollowsTheUserLocale)
 TEST(FolderListing, RereadShowsNewFoldersInOrder)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     makeFolders(root.path(), {"Programs", "Data"});
     const drives::DriveTable table(tableOf({driveAt('c', root.path())}));
     drives::DriveLanes lanes;
@@ -190,6 +192,8 @@ TEST(FolderListing, RereadShowsNewFoldersInOrder)
 TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     const fs::path& r = root.path();
     makeFolders(r, {"Data", "data", ".hidden", "Music"});
     makeFile(r / "notes.txt");
@@ -212,6 +216,8 @@ TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
 TEST(FolderListing, OfManyNamesEqualButForCaseTheFirstEnumeratedIsKept)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     std::vector<std::string> variants;
     for (unsigned upper = 0; variants.size() < 40; ++upper) {
         std::string name = "folder";
@@ -236,6 +242,8 @@ TEST(FolderListing, OfManyNamesEqualButForCaseTheFirstEnumeratedIsKept)
 TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     makeFolders(root.path(), {".x", ".config"});
     makeFile(root.path() / "file");
     const drives::DriveTable table(tableOf({driveAt('e', root.path())}));
@@ -276,7 +284,11 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
 TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
 {
     BindMount first;
+    if (!first.ok())
+        MOKRAN_FIXTURE_MISSING(first.error());
     BindMount second;
+    if (!second.ok())
+        MOKRAN_FIXTURE_MISSING(second.error());
     makeFolders(first.path(), {"One"});
     makeFolders(second.path(), {"Two", "Three"});
     const drives::DriveTable table(tableOf({driveAt('c', first.path()), driveAt('d', second.path())}));
@@ -303,6 +315,8 @@ TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
 TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
 {
     BindMount good;
+    if (!good.ok())
+        MOKRAN_FIXTURE_MISSING(good.error());
     makeFolders(good.path(), {"Stay"});
     TempDir scratch;
     const fs::path removed = scratch.path() / "removed";
@@ -363,6 +377,8 @@ pid_t ntfsServerOf(const fs::path& mountPoint)
 TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
 {
     BindMount good;
+    if (!good.ok())
+        MOKRAN_FIXTURE_MISSING(good.error());
     makeFolders(good.path(), {"Stay"});
     LoopMount volume("ntfs", 16);
     if (!volume.ok())
@@ -395,6 +411,8 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
 TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
 {
     BindMount root;
+    if (!root.ok())
+        MOKRAN_FIXTURE_MISSING(root.error());
     makeFolders(root.path(), {"A", "B"});
     const drives::DriveTable table(tableOf({driveAt('k', root.path() / "A")}));
     drives::DriveLanes lanes;
@@ -426,6 +444,8 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
     // Selected, it is reported and the listing stays as it was; read at the
     // first focus, it gives its path only, as a root that cannot be entered.
     BindMount other;
+    if (!other.ok())
+        MOKRAN_FIXTURE_MISSING(other.error());
     makeFolders(other.path(), {"Stay"});
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
     drives::DriveLanes lanes;
@@ -453,6 +473,8 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     if (!disk.mount())
         MOKRAN_FIXTURE_MISSING(disk.error());
     BindMount other;
+    if (!other.ok())
+        MOKRAN_FIXTURE_MISSING(other.error());
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
     drives::DriveLanes lanes;
     platform::Waiting waiting;

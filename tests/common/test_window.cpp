@@ -33,6 +33,7 @@ using platform::DriveKind;
 
 TEST(MainWindow, FirstStartWritesEnglishSettingsAndComesUpReady)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.start();
@@ -91,6 +92,7 @@ TEST(MainWindow, StartsInTheLanguageOfTheSettingsFile)
 
 TEST(MainWindow, LanguageMenuSwitchesCaptionsOnly)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.start();
@@ -148,6 +150,7 @@ TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
 
 TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     std::filesystem::create_directory(settings::settingsPath(f.settingsDir.path()));

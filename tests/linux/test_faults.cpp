@@ -76,6 +76,7 @@ bool reselectUntil(AppFixture& f, int other, int row, const QStringList& want)
 // works on the other drives; once the share answers again it works too.
 TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     SshfsMount share;
     if (!share.ok())
         MOKRAN_FIXTURE_MISSING(share.error());
@@ -146,6 +147,7 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
 // A run that is given up on makes nothing more once the share answers again.
 TEST(DeadDrive, ARunGivenUpOnMakesNothingWhenTheShareComesBack)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     SshfsMount share;
     if (!share.ok())
         MOKRAN_FIXTURE_MISSING(share.error());
@@ -214,6 +216,7 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
 // selection, where the drive stays selected with an empty tree, and in a run.
 TEST(DeadDrive, AShareWhoseServerIsGone)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     SshfsMount share;
     if (!share.ok())
         MOKRAN_FIXTURE_MISSING(share.error());
@@ -286,6 +289,7 @@ class DriveGoneSinceStartUp : public ::testing::TestWithParam<GoneCase> {};
 
 TEST_P(DriveGoneSinceStartUp, IsNeverWrittenThrough)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     const GoneCase& c = GetParam();
     LoopMount volume("ext4", 8);
     if (!volume.ok())
@@ -319,6 +323,7 @@ TEST_P(DriveGoneSinceStartUp, IsNeverWrittenThrough)
 // got the focus: the first reading of the working folder's drive says so.
 TEST_P(DriveGoneSinceStartUp, IsReportedAtTheFirstFocus)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     const GoneCase& c = GetParam();
     LoopMount volume("ext4", 8);
     if (!volume.ok())
@@ -374,6 +379,7 @@ TEST(RemountedDrive, TheSameDiskMountedAgainWorks)
 // its drive, the status line shows the folder in hand.
 TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     LoopMount volume("ext4", 16);
     if (!volume.ok())
         MOKRAN_FIXTURE_MISSING(volume.error());
@@ -429,6 +435,7 @@ TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
 // the status line shows no folder past the last one, then the completion.
 TEST(SlowDrive, TheStatusLineWhileTheRootIsListedAfterARunShowsOnlyTheRunsFolders)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     FaultyFs disk({"readdirdelay:100"});
     for (int i = 0; i < 3000; ++i)
         fs::create_directory(disk.backing() / ("Folder" + std::to_string(10000 + i)));

@@ -1,5 +1,6 @@
 // The window on a screen scaled by 2 (QT_SCALE_FACTOR=2, set before the
-// application starts): the artwork is drawn in the screen's own pixels.
+// application starts, ScreenMain.cpp): the artwork is drawn in the screen's
+// own pixels.
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "tests/support/AppFixture.h"
@@ -94,6 +95,7 @@ double edgeEnergy(const QImage& image)
 
 TEST(ScaledScreen, PicturesCarryTheScreensRatio)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     ASSERT_EQ(qApp->devicePixelRatio(), Scale);
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
@@ -122,6 +124,7 @@ TEST(ScaledScreen, PicturesCarryTheScreensRatio)
 
 TEST(ScaledScreen, DriveIconsAreAsSharpAsTheirSvgNotABlownUpSmallPicture)
 {
+    MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.start();
@@ -156,13 +159,4 @@ TEST(ScaledScreen, DriveIconsAreAsSharpAsTheirSvgNotABlownUpSmallPicture)
     // of the 36,864), and has much less edge energy (about 0.36 of it).
     EXPECT_GT(visiblyDifferent(drawn, blurred), 36864 / 100);
     EXPECT_GT(edgeEnergy(drawn), 1.5 * edgeEnergy(blurred));
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(Scale));
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

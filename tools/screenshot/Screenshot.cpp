@@ -3,7 +3,8 @@
 // The screen is 2560 x 1600 pixels unless given.
 // Three drives lettered as on Linux ("/" is c:, then the other mounts in the
 // order of their mount points), the second selected, the F series chosen.
-// Runs as root: each drive is a temporary folder mounted on itself.
+// Runs as root, or in a user and mount namespace (unshare --map-root-user
+// --mount): each drive is a temporary folder mounted on itself.
 #include "app/MainWindow.h"
 #include "tests/support/AppFixture.h"
 
