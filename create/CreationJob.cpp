@@ -26,6 +26,13 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
         if (r.outcome == platform::FolderOutcome::Made)
             result.made.push_back(name);
     }
+    // The mount table's watch tells of a change within moments, not at once:
+    // a run that made folders asks the system once more, so that one
+    // unmounted under its last folders is not reported complete.
+    if (!result.made.empty()) {
+        if (const platform::IoCode gone = root.driveGone(); gone != platform::IoCode::None)
+            result.failure = gone;
+    }
     return result;
 }
 

@@ -7,8 +7,10 @@ namespace drives {
 std::shared_ptr<platform::MountCheck> DriveLanes::mountCheck(const platform::Drive& drive)
 {
     Lane& lane = laneOf(drive.letter);
+    if (!mountWatch_)
+        mountWatch_ = std::make_shared<platform::MountWatch>();
     if (!lane.mount)
-        lane.mount = std::make_shared<platform::MountCheck>();
+        lane.mount = std::make_shared<platform::MountCheck>(mountWatch_);
     return lane.mount;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/DriveLane.h"
 #include "platform/Drives.h"
 #include "platform/Folders.h"
+#include "platform/MountWatch.h"
 
 #include <array>
 #include <cctype>
@@ -43,6 +44,9 @@ private:
     Lane& laneOf(char letter);
 
     std::array<Lane, 26> lanes_; // 'a' .. 'z'
+    // Tells every drive's calls of mount changes; started with the first
+    // call that asks for a mount check, not before the window shows.
+    std::shared_ptr<platform::MountWatch> mountWatch_;
 };
 
 } // namespace drives

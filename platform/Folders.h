@@ -3,6 +3,7 @@
 #include "platform/DriveLane.h"
 #include "platform/Drives.h"
 #include "platform/IoError.h"
+#include "platform/MountWatch.h"
 
 #include <filesystem>
 #include <memory>
@@ -53,8 +54,13 @@ public:
     // not mounted there any more (unmounted, lazily too, or another volume
     // put in its place): DriveGone. The drive is looked at again only when
     // the system's mount table changed since; otherwise that costs next to
-    // nothing.
+    // nothing (with a MountWatch, not even a call to the system).
     FolderResult makeFolder(const std::string& name);
+
+    // For a root opened by openDriveRoot: NoSuchDrive when its drive is not
+    // mounted there any more, the system asked now (a change a MountWatch
+    // has not told of yet is seen too); None otherwise.
+    IoCode driveGone();
 
     class Impl;
 
@@ -67,10 +73,11 @@ private:
 // What opening a drive's root last learnt from the system's mount table:
 // kept from one call on the drive to the next, so that the table is read
 // again only once a mount has changed. One per drive, used by one call at a
-// time (the drive's lane runs them one by one).
+// time (the drive's lane runs them one by one). With a watch, the roots it
+// opens learn of mount changes from it.
 class MountCheck {
 public:
-    MountCheck();
+    explicit MountCheck(std::shared_ptr<const MountWatch> watch = nullptr);
     MountCheck(MountCheck&&) noexcept;
     MountCheck& operator=(MountCheck&&) noexcept;
     ~MountCheck();

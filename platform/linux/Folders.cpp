@@ -165,12 +165,17 @@ public:
     std::optional<Drive> drive_;
     std::uint64_t mountId_ = 0;
     std::optional<Fd> mountTable_;
+    // Tells of mount changes without a call to the system, when there is one.
+    std::shared_ptr<const MountWatch> watch_;
+    std::uint64_t changesSeen_ = 0; // the watch's count when the drive was last found mounted
     // Once a folder of the run turned out to be there, the others probably
     // are too: look before making, instead of making and then looking.
     bool expectExisting_ = false;
 
-    // None while the root's drive is still mounted where it was opened.
-    IoCode stillMounted() const;
+    // None while the root's drive is still mounted where it was opened. The
+    // system is asked whether a mount changed when there is no watch, or
+    // when askSystem says so.
+    IoCode stillMounted(bool askSystem);
 
     bool isFolderNow(const std::string& name) const noexcept
     {
@@ -250,7 +255,7 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
         return {FolderOutcome::AlreadyFolder, IoCode::None};
     // Only what is made needs the drive to be the same: a folder merely found
     // there makes nothing anywhere.
-    if (const IoCode gone = impl.stillMounted(); gone != IoCode::None)
+    if (const IoCode gone = impl.stillMounted(false); gone != IoCode::None)
         return {FolderOutcome::DriveGone, gone};
     if (retryInterrupted([&] { return ::mkdirat(fd, name.c_str(), 0777); }) == 0)
         return {FolderOutcome::Made, IoCode::None};
@@ -315,20 +320,27 @@ class MountCheck::Impl {
 public:
     std::uint64_t mountId = 0; // the drive's mount, as checked against the table
     Fd mountTable;             // opened before that check: tells of any change since
+    std::shared_ptr<const MountWatch> watch;
 };
 
-MountCheck::MountCheck() : impl_(std::make_unique<Impl>()) {}
+MountCheck::MountCheck(std::shared_ptr<const MountWatch> watch) : impl_(std::make_unique<Impl>())
+{
+    impl_->watch = std::move(watch);
+}
 MountCheck::MountCheck(MountCheck&&) noexcept = default;
 MountCheck& MountCheck::operator=(MountCheck&&) noexcept = default;
 MountCheck::~MountCheck() = default;
 
 FolderRoot openDriveRoot(const Drive& drive, MountCheck* known)
 {
-    // Opened before the check, so that any change after it is seen.
+    // Opened and counted before the check, so that any change after it is seen.
+    MountCheck::Impl* last = known != nullptr ? known->impl_.get() : nullptr;
+    std::shared_ptr<const MountWatch> watch =
+        last != nullptr && last->watch && last->watch->watching() ? last->watch : nullptr;
+    const std::uint64_t changesBefore = watch ? watch->changes() : 0;
     Fd mountTable = openMountTable();
     FolderRoot root(drive.mountPoint);
     const int fd = root.impl_->fd_.get();
-    MountCheck::Impl* last = known != nullptr ? known->impl_.get() : nullptr;
     // The same mount as last time, and no mount came or went since: it was
     // the drive then and still is.
     if (last != nullptr && last->mountId != 0 && rootMountId(fd) == last->mountId && !mountsChanged(last->mountTable)) {
@@ -344,12 +356,29 @@ FolderRoot openDriveRoot(const Drive& drive, MountCheck* known)
     }
     root.impl_->drive_ = drive;
     root.impl_->mountTable_.emplace(mountTable.release());
+    root.impl_->watch_ = std::move(watch);
+    root.impl_->changesSeen_ = changesBefore;
     return root;
 }
 
-IoCode FolderRoot::Impl::stillMounted() const
+IoCode FolderRoot::driveGone()
 {
-    if (!drive_ || !mountTable_ || !mountsChanged(*mountTable_))
+    return impl_->stillMounted(true);
+}
+
+IoCode FolderRoot::Impl::stillMounted(bool askSystem)
+{
+    if (!drive_ || !mountTable_)
+        return IoCode::None;
+    bool changed = false;
+    if (watch_ && !askSystem && watch_->watching()) {
+        const std::uint64_t changes = watch_->changes();
+        changed = changes != changesSeen_;
+        changesSeen_ = changes;
+    } else {
+        changed = mountsChanged(*mountTable_);
+    }
+    if (!changed)
         return IoCode::None;
     // The table changed (the poll took note of it): the drive is checked as
     // when it was opened, and must still be the mount the root is in.

@@ -100,10 +100,16 @@ FolderResult FolderRoot::makeFolder(const std::string& name)
     return {FolderOutcome::Failed, IoCode::AlreadyExists};
 }
 
+// Not asked after the opening either, for the same reason.
+IoCode FolderRoot::driveGone()
+{
+    return IoCode::None;
+}
+
 // Nothing is kept from one opening to the next: the volume is asked each time.
 class MountCheck::Impl {};
 
-MountCheck::MountCheck() : impl_(std::make_unique<Impl>()) {}
+MountCheck::MountCheck(std::shared_ptr<const MountWatch>) : impl_(std::make_unique<Impl>()) {}
 MountCheck::MountCheck(MountCheck&&) noexcept = default;
 MountCheck& MountCheck::operator=(MountCheck&&) noexcept = default;
 MountCheck::~MountCheck() = default;
