@@ -2,8 +2,9 @@
 #include "ui_AboutBox.h"
 
 #include "app/Artwork.h"
+#include "app/Fonts.h"
+#include "app/ScreenPlacement.h"
 #include "app/TableText.h"
-#include "app/Widgets.h"
 
 #include <QKeyEvent>
 

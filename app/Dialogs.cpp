@@ -1,6 +1,6 @@
 #include "app/Dialogs.h"
 
-#include "app/Widgets.h"
+#include "app/ScreenPlacement.h"
 
 #include <QPushButton>
 

@@ -2,15 +2,26 @@
 #include "ui_MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/Artwork.h"
+#include "app/CommandRunner.h"
+#include "app/Dialogs.h"
 #include "app/DriveWait.h"
+#include "app/Environment.h"
+#include "app/FolderTreeView.h"
+#include "app/Fonts.h"
+#include "app/ScreenPlacement.h"
 #include "app/TableText.h"
-#include "app/Widgets.h"
+#include "create/CreationJob.h"
 #include "create/FolderSets.h"
 #include "create/RunTexts.h"
+#include "drives/DriveLanes.h"
 #include "drives/DriveList.h"
+#include "drives/DriveTable.h"
+#include "drives/FolderListing.h"
 #include "drives/FolderTreeModel.h"
 #include "platform/IoError.h"
 #include "settings/SettingsStore.h"
+#include "text/Text.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -18,7 +29,9 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QShortcut>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -48,16 +61,39 @@ std::vector<platform::Drive> readDrives(const app::Environment& environment, pla
 
 } // namespace
 
+struct MainWindow::State {
+    State(app::Environment given, MainWindow& window);
+
+    app::Environment environment;              // what the window takes from the machine
+    app::Dialogs dialogs;                      // the one way message boxes are shown
+    app::CommandRunner commands;               // runs the commands one at a time, shows their failures
+    platform::IoCode drivesUnread{};           // why the drives could not be read; None when they were
+    settings::SettingsStore settings;          // the settings file, read and written within the time limit
+    drives::DriveTable drives;                 // the machine's drives, read once
+    drives::DriveLanes lanes;                  // the calls on each drive, each on its drive's own thread
+    drives::FolderListing listing;             // the listed drive's root folders, read when asked
+    QPixmap fixedDrivePicture;                 // the fixed-drive picture, copied into the drive icons
+    QPixmap networkDrivePicture;               // the network-drive picture, likewise
+    QPixmap folderPicture;                     // the folder picture, copied into the folder icons
+    app::ImageList driveIcons{QSize(96, 96)};  // fixed drive (0), network drive (1)
+    app::ImageList folderIcons{QSize(36, 37)}; // the folder (0)
+    QTranslator qtTexts;                       // Qt's own texts in French, loaded when first needed
+};
+
+MainWindow::State::State(app::Environment given, MainWindow& window)
+    : environment(std::move(given)),
+      dialogs(environment.dialogRunner),
+      commands([this, &window](const QString& message) { dialogs.error(&window, environment.title, message); }),
+      settings(environment.settingsFolder, environment.settingsFolderFailure),
+      drives(readDrives(environment, drivesUnread)),
+      listing(drives, lanes, driveOfWorkingDirectory(drives, environment.workingDirectory))
+{}
+
 MainWindow::MainWindow(app::Environment environment, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::MainWindow>()),
-      environment_(std::move(environment)),
-      dialogs_(environment_.dialogRunner),
-      commands_([this](const QString& message) { dialogs_.error(this, environment_.title, message); }),
-      folderModel_(new drives::FolderTreeModel(this)),
-      settings_(environment_.settingsFolder, environment_.settingsFolderFailure),
-      drives_(readDrives(environment_, drivesUnread_)),
-      listing_(drives_, lanes_, driveOfWorkingDirectory(drives_, environment_.workingDirectory))
+      state_(std::make_unique<State>(std::move(environment), *this)),
+      folderModel_(new drives::FolderTreeModel(this))
 {
     ui_->setupUi(this);
     setFonts();
@@ -65,7 +101,7 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
     loadPictures();
     connectHandlers();
 
-    commands_.run([this] { startUp(); });
+    state_->commands.run([this] { startUp(); });
 
     fitOnScreen();
 }
@@ -137,9 +173,9 @@ void MainWindow::finishLayout()
 
 void MainWindow::loadPictures()
 {
-    fixedDrivePicture_ = app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97));
-    networkDrivePicture_ = app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97));
-    folderPicture_ = app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37));
+    state_->fixedDrivePicture = app::artwork(QStringLiteral(":/fixed-drive.svg"), QSize(97, 97));
+    state_->networkDrivePicture = app::artwork(QStringLiteral(":/network-drive.svg"), QSize(97, 97));
+    state_->folderPicture = app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37));
     ui_->createButton->setIcon(app::artwork(QStringLiteral(":/create-glyph.svg"), QSize(48, 48)));
     ui_->exitButton->setIcon(app::artwork(QStringLiteral(":/exit-glyph.svg"), QSize(48, 48)));
 }
@@ -202,19 +238,19 @@ void MainWindow::fillFSeriesList()
 
 void MainWindow::loadImageLists()
 {
-    driveIcons_.add(fixedDrivePicture_);
-    driveIcons_.add(networkDrivePicture_);
-    folderIcons_.add(folderPicture_);
-    folderModel_->setPicture(folderIcons_.image(0));
+    state_->driveIcons.add(state_->fixedDrivePicture);
+    state_->driveIcons.add(state_->networkDrivePicture);
+    state_->folderIcons.add(state_->folderPicture);
+    folderModel_->setPicture(state_->folderIcons.image(0));
 }
 
 // Drives that could not be read are this step's failure.
 void MainWindow::buildDriveList()
 {
-    if (drivesUnread_ != platform::IoCode::None)
-        throw platform::IoError(drivesUnread_);
-    for (const drives::DriveListEntry& entry : drives::driveListEntries(drives_.drives())) {
-        auto* item = new QListWidgetItem(QIcon(driveIcons_.image(entry.image)), entry.caption);
+    if (state_->drivesUnread != platform::IoCode::None)
+        throw platform::IoError(state_->drivesUnread);
+    for (const drives::DriveListEntry& entry : drives::driveListEntries(state_->drives.drives())) {
+        auto* item = new QListWidgetItem(QIcon(state_->driveIcons.image(entry.image)), entry.caption);
         item->setToolTip(entry.caption + u'\n' + entry.mountPoint);
         item->setData(Qt::AccessibleDescriptionRole, entry.mountPoint);
         item->setData(LetterRole, QChar::fromLatin1(entry.letter));
@@ -259,24 +295,24 @@ void MainWindow::followLanguage()
     ui_->lastFNumber->lineEdit()->setAccessibleName(text(text::Table::AccessibleNames, 3));
 
     const bool french = language_ == text::French;
-    if (french && qtTexts_.isEmpty()) {
+    if (french && state_->qtTexts.isEmpty()) {
         // Qt's own folder, else one beside the program (where a build for
         // Windows would put it); without either Qt's texts stay English.
         const QLocale locale(QLocale::French);
-        if (!qtTexts_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            (void)qtTexts_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+        if (!state_->qtTexts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            (void)state_->qtTexts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                       QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
     }
-    if (french && !qtTexts_.isEmpty())
-        QCoreApplication::installTranslator(&qtTexts_);
+    if (french && !state_->qtTexts.isEmpty())
+        QCoreApplication::installTranslator(&state_->qtTexts);
     else
-        QCoreApplication::removeTranslator(&qtTexts_);
+        QCoreApplication::removeTranslator(&state_->qtTexts);
 }
 
 void MainWindow::chooseEnglish()
 {
-    commands_.run([this] {
+    state_->commands.run([this] {
         setLanguage(text::English);
         applyLanguage();
     });
@@ -284,7 +320,7 @@ void MainWindow::chooseEnglish()
 
 void MainWindow::chooseFrench()
 {
-    commands_.run([this] {
+    state_->commands.run([this] {
         setLanguage(text::French);
         applyLanguage();
     });
@@ -294,14 +330,14 @@ void MainWindow::chooseFrench()
 // on as a drive is.
 void MainWindow::loadSettings()
 {
-    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
-    setLanguage(settings_.read(wait.waiting()) == text::English ? text::English : text::French);
+    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    setLanguage(state_->settings.read(wait.waiting()) == text::English ? text::English : text::French);
 }
 
 void MainWindow::saveSettings()
 {
-    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
-    settings_.write(language_, wait.waiting());
+    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    state_->settings.write(language_, wait.waiting());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -309,8 +345,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A handler waiting on a drive ends first (within its time limit; a
     // creation run stops after the folder in hand); the window closes right
     // after it.
-    if (commands_.busy()) {
-        commands_.deferClose([this] { close(); });
+    if (state_->commands.busy()) {
+        state_->commands.deferClose([this] { close(); });
         event->ignore();
         return;
     }
@@ -318,7 +354,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // failure to write them is shown without keeping the program open.
     if (!closed_) {
         closed_ = true;
-        commands_.run([this] { saveSettings(); });
+        state_->commands.run([this] { saveSettings(); });
     }
     event->accept();
 }
@@ -329,7 +365,7 @@ bool MainWindow::event(QEvent* event)
     // dialog, the About box or another program reads nothing again.
     if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
         activatedOnce_ = true;
-        commands_.deferActivation([this] { readListedDrive(); });
+        state_->commands.deferActivation([this] { readListedDrive(); });
     }
     return QMainWindow::event(event);
 }
@@ -337,8 +373,8 @@ bool MainWindow::event(QEvent* event)
 // The first activation reads the listed drive's root; the tree is left as it is.
 void MainWindow::readListedDrive()
 {
-    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
-    listing_.reread(wait.waiting());
+    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    state_->listing.reread(wait.waiting());
 }
 
 void MainWindow::exitProgram()
@@ -352,7 +388,7 @@ void MainWindow::exitProgram()
 // to answer a box that would come after.
 void MainWindow::closeOnRequest()
 {
-    commands_.endUnattended();
+    state_->commands.endUnattended();
     for (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this;) {
         box->close();
         QWidget* next = QApplication::activeModalWidget();
@@ -365,7 +401,7 @@ void MainWindow::closeOnRequest()
 
 void MainWindow::showAbout()
 {
-    commands_.run([this] {
+    state_->commands.run([this] {
         if (aboutBox_)
             aboutBox_->showIn(language_);
     });
@@ -386,7 +422,7 @@ char MainWindow::selectedLetter() const
 
 void MainWindow::fillFolderTree()
 {
-    const QStringList& entries = listing_.entries();
+    const QStringList& entries = state_->listing.entries();
     if (entries.size() < 2) {
         folderModel_->clear();
         return;
@@ -398,9 +434,9 @@ void MainWindow::driveSelectionChanged(const QItemSelection& selected, const QIt
 {
     // The old entry is let go before the new one is taken.
     if (!deselected.indexes().isEmpty())
-        commands_.run([this] { deselectDrive(); });
+        state_->commands.run([this] { deselectDrive(); });
     for (const QModelIndex& index : selected.indexes())
-        commands_.run([this, item = ui_->driveList->item(index.row())] { selectDrive(item); });
+        state_->commands.run([this, item = ui_->driveList->item(index.row())] { selectDrive(item); });
 }
 
 // The drive is chosen and its caption shown before its root is read, so a
@@ -409,8 +445,8 @@ void MainWindow::selectDrive(QListWidgetItem* item)
 {
     selectedDrive_ = ui_->driveList->row(item);
     writeStatus(item->text());
-    const app::DriveWait wait(commands_, environment_.driveTimeLimit);
-    listing_.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
+    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    state_->listing.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
     fillFolderTree();
 }
 
@@ -422,7 +458,7 @@ void MainWindow::deselectDrive()
 
 void MainWindow::folderTreeClicked()
 {
-    commands_.run([this] {
+    state_->commands.run([this] {
         deselectDrive();
         ui_->driveList->clearSelection();
     });
@@ -447,8 +483,8 @@ void MainWindow::fSeriesBoxClicked()
 
 void MainWindow::createFolders()
 {
-    commands_.run([this] {
-        if (askedForADrive() || !dialogs_.confirm(this, text(text::Table::ConfirmQuestion, 1)))
+    state_->commands.run([this] {
+        if (askedForADrive() || !state_->dialogs.confirm(this, text(text::Table::ConfirmQuestion, 1)))
             return;
         const char letter = selectedLetter();
         if (std::optional<create::RunResult> result = runCreation(letter, chosenFolders()))
@@ -462,7 +498,7 @@ bool MainWindow::askedForADrive()
     if (selectedDrive_ >= 0)
         return false;
     writeStatus(text(text::Table::StatusMessages, 3));
-    dialogs_.message(this, environment_.title, text(text::Table::StatusMessages, 3));
+    state_->dialogs.message(this, state_->environment.title, text(text::Table::StatusMessages, 3));
     return true;
 }
 
@@ -482,16 +518,16 @@ std::vector<std::string> MainWindow::chosenFolders() const
 // meanwhile stopped it: what was made stays, and nothing more is shown.
 std::optional<create::RunResult> MainWindow::runCreation(char letter, const std::vector<std::string>& names)
 {
-    const platform::Drive* drive = drives_.ofLetter(letter);
+    const platform::Drive* drive = state_->drives.ofLetter(letter);
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
-    app::DriveWait wait(commands_, environment_.driveTimeLimit);
+    app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
     wait.showProgress(*statusText_, [letter, &names, language = language_](unsigned inHand) {
         return inHand < names.size() ? QString::fromStdString(create::statusText(letter, names[inHand], language))
                                      : QString();
     });
-    create::RunResult result =
-        lanes_.call(*drive, create::CreationJob{*drive, names, lanes_.mountCheck(*drive)}, wait.waiting());
+    create::RunResult result = state_->lanes.call(
+        *drive, create::CreationJob{*drive, names, state_->lanes.mountCheck(*drive)}, wait.waiting());
     if (wait.closeAsked())
         return std::nullopt;
     return result;
@@ -507,7 +543,7 @@ void MainWindow::reportRun(char letter, create::RunResult result)
     create::throwFailure(letter, result, language_);
 
     writeStatus(text(text::Table::StatusMessages, 2));
-    listing_.show(letter, std::move(result.rootFolders));
+    state_->listing.show(letter, std::move(result.rootFolders));
     fillFolderTree();
-    dialogs_.information(this, text(text::Table::StatusMessages, 2));
+    state_->dialogs.information(this, text(text::Table::StatusMessages, 2));
 }

@@ -1,19 +1,9 @@
 #pragma once
 
-#include "app/Artwork.h"
-#include "app/CommandRunner.h"
-#include "app/Dialogs.h"
-#include "app/Environment.h"
-#include "create/CreationJob.h"
-#include "drives/DriveLanes.h"
-#include "drives/DriveTable.h"
-#include "drives/FolderListing.h"
-#include "platform/IoError.h"
-#include "settings/SettingsStore.h"
-#include "text/Text.h"
+#include "text/Language.h"
 
 #include <QMainWindow>
-#include <QTranslator>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -28,8 +18,17 @@ class AboutBox;
 namespace Ui {
 class MainWindow;
 }
+namespace app {
+struct Environment;
+}
+namespace create {
+struct RunResult;
+}
 namespace drives {
 class FolderTreeModel;
+}
+namespace text {
+enum class Table;
 }
 
 // The main window: drives above, the selected drive's folders below, the
@@ -62,6 +61,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the window holds of the layers below it and of the machine; kept
+    // out of this header, so that a change to one of those layers rebuilds
+    // only the code that uses it.
+    struct State;
+
     // Start-up, in this order.
     void setFonts();
     void finishLayout();
@@ -97,24 +101,11 @@ private:
     QString text(text::Table table, int item) const;
 
     std::unique_ptr<Ui::MainWindow> ui_;        // the widgets of the form
-    app::Environment environment_;              // what the window takes from the machine
-    app::Dialogs dialogs_;                      // the one way message boxes are shown
-    app::CommandRunner commands_;               // runs the commands one at a time, shows their failures
+    std::unique_ptr<State> state_;              // the drives, the settings, the commands and the pictures
     QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
     drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
-    platform::IoCode drivesUnread_{};           // why the drives could not be read; None when they were
-    settings::SettingsStore settings_;          // the settings file, read and written within the time limit
-    drives::DriveTable drives_;                 // the machine's drives, read once
-    drives::DriveLanes lanes_;                  // the calls on each drive, each on its drive's own thread
-    drives::FolderListing listing_;             // the listed drive's root folders, read when asked
-    QPixmap fixedDrivePicture_;                 // the fixed-drive picture, copied into the drive icons
-    QPixmap networkDrivePicture_;               // the network-drive picture, likewise
-    QPixmap folderPicture_;                     // the folder picture, copied into the folder icons
-    app::ImageList driveIcons_{QSize(96, 96)};  // fixed drive (0), network drive (1)
-    app::ImageList folderIcons_{QSize(36, 37)}; // the folder (0)
     AboutBox* aboutBox_ = nullptr;              // the About box, owned by main()
     text::LanguageId language_ = text::English; // the interface language in force
-    QTranslator qtTexts_;                       // Qt's own texts in French, loaded when first needed
     int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
     bool activatedOnce_ = false;                // the first activation (the folder read) happened
     bool closed_ = false;                       // the settings were written at close

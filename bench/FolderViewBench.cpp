@@ -9,7 +9,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Artwork.h"
-#include "app/Widgets.h"
+#include "app/FolderTreeView.h"
 #include "drives/DriveLanes.h"
 #include "drives/DriveTable.h"
 #include "drives/FolderListing.h"

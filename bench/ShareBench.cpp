@@ -6,6 +6,7 @@
 
 #include "bench/BenchSupport.h"
 
+#include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "create/FolderSets.h"
 #include "tests/support/DriveRoot.h"
