@@ -9,7 +9,7 @@
 #include "tests/support/Deadline.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
-#include "tests/support/Sshfs.h"
+#include "tests/support/TempFs.h"
 
 #include <QAccessible>
 #include <QAction>
