@@ -16,12 +16,12 @@ else()
 endif()
 option(MOKRAN_DRAWN_ARTWORK "Draw the artwork at build time instead of at run time (a Qt without Qt SVG)" ${artwork_default})
 
-# mokran_render_svg, for the machine that builds.
+# mokran_render_svg (tools/render-svg/), for the machine that builds.
 if(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
     set(mokran_host_tools ${CMAKE_BINARY_DIR}/host-tools)
     ExternalProject_Add(mokran_host_tools
-        SOURCE_DIR ${PROJECT_SOURCE_DIR}/packaging/host
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/render-svg
         BINARY_DIR ${mokran_host_tools}
         CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DMOKRAN_WERROR=${MOKRAN_WERROR}
         INSTALL_COMMAND ""
@@ -29,10 +29,9 @@ if(CMAKE_CROSSCOMPILING)
     set(MOKRAN_RENDER_SVG ${mokran_host_tools}/mokran_render_svg)
     set(MOKRAN_RENDER_SVG_TARGET mokran_host_tools)
 else()
+    # Found here too, for the program's own use of Qt SVG (mokran_add_artwork).
     find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
-    add_executable(mokran_render_svg ${PROJECT_SOURCE_DIR}/packaging/render-svg.cpp)
-    target_link_libraries(mokran_render_svg PRIVATE Qt6::Gui Qt6::Svg)
-    mokran_quality(mokran_render_svg)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/render-svg ${PROJECT_BINARY_DIR}/tools/render-svg)
     set(MOKRAN_RENDER_SVG $<TARGET_FILE:mokran_render_svg>)
     set(MOKRAN_RENDER_SVG_TARGET mokran_render_svg)
 endif()
