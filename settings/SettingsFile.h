@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/Text.h"
+#include "text/Language.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "platform/DriveLane.h"
 #include "platform/IoError.h"
-#include "text/Text.h"
+#include "text/Language.h"
 
 #include <filesystem>
 
