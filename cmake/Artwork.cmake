@@ -19,7 +19,9 @@ option(MOKRAN_DRAWN_ARTWORK "Draw the artwork at build time instead of at run ti
 # mokran_render_svg (tools/render-svg/), for the machine that builds.
 if(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
-    set(mokran_host_tools ${CMAKE_BINARY_DIR}/host-tools)
+    # A folder of its own, as the source's: a build folder made when the
+    # renderer's sources lay elsewhere keeps its old one untouched.
+    set(mokran_host_tools ${CMAKE_BINARY_DIR}/tools/render-svg)
     ExternalProject_Add(mokran_host_tools
         SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/render-svg
         BINARY_DIR ${mokran_host_tools}
