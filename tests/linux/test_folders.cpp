@@ -5,6 +5,7 @@
 #include "drives/FolderNameSorter.h"
 #include "platform/Folders.h"
 #include "platform/IoError.h"
+#include "platform/MountWatch.h"
 #include "tests/common/MakeFolderTable.h"
 #include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -495,6 +497,46 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
 // A filesystem that answers nothing but "interrupted" (EINTR) for a name:
 // each call on it is made again a bounded number of times, then fails, so
 // that a run stops there instead of keeping a processor busy for good.
+// A mount put over a drive's root while a run is on it, even the same
+// folder mounted there again, leaves the root in hand behind what the
+// drive's mount point shows: nothing more is made through it. The run
+// learns of it from the system (a root opened without a watch), from the
+// mount table's watch, or when it asks once more at its end.
+TEST(MountedDuringARun, AMountOverTheDrivesRootStopsTheRun)
+{
+    enum class Way { System, Watch, AtTheEnd };
+    for (const Way way : {Way::System, Way::Watch, Way::AtTheEnd}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        testsupport::BindMount volume;
+        if (!volume.ok())
+            MOKRAN_FIXTURE_MISSING(volume.error());
+        const platform::Drive drive = driveAt('d', volume.path());
+        const auto watch = std::make_shared<platform::MountWatch>();
+        platform::MountCheck known(way == Way::System ? nullptr : watch);
+        platform::FolderRoot root = platform::openDriveRoot(drive, &known);
+        EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::Made);
+
+        const std::uint64_t before = watch->changes();
+        testsupport::BindMount over(volume.path(), volume.path());
+        ASSERT_TRUE(over.ok()) << over.error();
+        if (way == Way::AtTheEnd) {
+            EXPECT_EQ(platform::toInt(root.driveGone()), 15);
+            continue;
+        }
+        if (way == Way::Watch) {
+            ASSERT_TRUE(watch->watching());
+            for (int i = 0; i < 1000 && watch->changes() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_NE(watch->changes(), before) << "the watch never told of the new mount";
+        }
+        const platform::FolderResult next = root.makeFolder("D1");
+        EXPECT_EQ(next.outcome, platform::FolderOutcome::DriveGone);
+        EXPECT_EQ(platform::toInt(next.code), 15);
+        over.unmount();
+        EXPECT_FALSE(fs::exists(volume.path() / "D1")) << "a folder was made through the root left behind";
+    }
+}
+
 TEST(Folders, ACallInterruptedTimeAfterTimeFailsInsteadOfSpinning)
 {
     testsupport::FaultyFs disk({"lookup:SONG:" + std::to_string(EINTR) + ":0"});
