@@ -23,8 +23,8 @@ export QT_QPA_PLATFORM=offscreen
 stage() { printf '== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 
 # Our sources: every folder of ours holding C++.
-ours="app|bench|create|drives|packaging|platform|settings|tests|text"
-mapfile -t sources < <(find app bench create drives packaging platform settings tests text \
+ours="app|bench|create|drives|platform|settings|tests|text|tools"
+mapfile -t sources < <(find app bench create drives platform settings tests text tools \
                             -name '*.cpp' -o -name '*.h' | sort)
 
 stage "Formatting (.clang-format)"
