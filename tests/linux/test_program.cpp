@@ -146,6 +146,11 @@ TEST(StartUp, AWorkingFolderOnAVolumeThatHangsHoldsNothingElse)
                                volume.mountPoint().string(), std::to_string(driver)}));
     EXPECT_TRUE(program.waitFor("triggered=")) << "the window did not come up";
     ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_TRUE(program.waitFor("quit", std::chrono::seconds(20))) << "the window did not close";
+    // The drive's thread stays in the stopped driver until it goes on, and a
+    // leak check at exit (the sanitizers' build) stops every thread first:
+    // the driver is let go once the window has closed.
+    ::kill(driver, SIGCONT);
     const int status = program.wait(std::chrono::seconds(20));
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
