@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+#include <memory>
+
 namespace app {
 
 namespace {
@@ -26,71 +28,88 @@ protected:
     }
 };
 
-// The boxes' own words are French whatever the interface language.
-QPushButton* addOk(QMessageBox& box)
+// What does not change from one box of a kind to the next. The boxes' own
+// words are French whatever the interface language.
+void build(QMessageBox& box, QMessageBox::Icon icon, bool question)
 {
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    return ok;
-}
-
-void prepare(QMessageBox& box, const QString& title, QMessageBox::Icon icon, const QString& text)
-{
-    box.setWindowTitle(title);
     box.setIcon(icon);
     // Format first: the box lays itself out again on each of these. Plain
     // text has no links to follow, and without interaction the label needs
     // no text document behind it.
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::NoTextInteraction);
-    box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
+    if (question) {
+        box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+        box.setEscapeButton(box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole));
+    } else {
+        box.setEscapeButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    }
+}
+
+QMessageBox::Icon iconOf(int kind)
+{
+    static constexpr std::array<QMessageBox::Icon, 4> icons{QMessageBox::NoIcon, QMessageBox::Question,
+                                                            QMessageBox::Information, QMessageBox::Critical};
+    return icons.at(static_cast<std::size_t>(kind));
 }
 
 } // namespace
 
 Dialogs::Dialogs(Runner runner) : runner_(std::move(runner)) {}
 
-int Dialogs::run(QMessageBox& box) const
+bool Dialogs::show(Kind kind, QWidget* parent, const QString& title, const QString& text)
 {
-    return runner_ ? runner_(box) : box.exec();
+    // A box with no window over it has no owner to keep it.
+    std::unique_ptr<QMessageBox> own;
+    QPointer<QMessageBox>& kept = kept_.at(kind);
+    if (parent == nullptr) {
+        own = std::make_unique<ScreenCentredBox>();
+    } else if (!kept || kept->parentWidget() != parent) {
+        if (kept)
+            kept->deleteLater();
+        kept = new ScreenCentredBox(parent);
+    }
+    QMessageBox& box = own ? *own : *kept;
+    if (own || box.buttons().isEmpty())
+        build(box, iconOf(kind), kind == Confirm);
+
+    box.setWindowTitle(title);
+    box.setText(text);
+    // The first button has the focus each time, whichever had it last time.
+    QAbstractButton* first = box.buttons().constFirst();
+    box.setDefaultButton(qobject_cast<QPushButton*>(first));
+    // Only a click counts: a box closed otherwise was not answered.
+    bool firstClicked = false;
+    const QMetaObject::Connection clicks =
+        QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                         [&firstClicked, first](QAbstractButton* b) { firstClicked = b == first; });
+    if (runner_)
+        runner_(box);
+    else
+        box.exec();
+    QObject::disconnect(clicks);
+    return firstClicked;
 }
 
-void Dialogs::message(QWidget* parent, const QString& title, const QString& text) const
+void Dialogs::message(QWidget* parent, const QString& title, const QString& text)
 {
-    ScreenCentredBox box(parent);
-    prepare(box, title, QMessageBox::NoIcon, text);
-    addOk(box);
-    run(box);
+    show(Message, parent, title, text);
 }
 
-bool Dialogs::confirm(QWidget* parent, const QString& text) const
+bool Dialogs::confirm(QWidget* parent, const QString& text)
 {
-    ScreenCentredBox box(parent);
-    prepare(box, QStringLiteral("Confirmation"), QMessageBox::Question, text);
-    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    run(box);
-    return box.clickedButton() == yes;
+    return show(Confirm, parent, QStringLiteral("Confirmation"), text);
 }
 
-void Dialogs::information(QWidget* parent, const QString& text) const
+void Dialogs::information(QWidget* parent, const QString& text)
 {
-    ScreenCentredBox box(parent);
-    prepare(box, QStringLiteral("Information"), QMessageBox::Information, text);
-    addOk(box);
-    run(box);
+    show(Information, parent, QStringLiteral("Information"), text);
 }
 
-void Dialogs::error(QWidget* parent, const QString& title, const QString& text) const
+void Dialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
-    ScreenCentredBox box(parent);
-    prepare(box, title, QMessageBox::Critical, errorBoxText(text));
-    addOk(box);
-    run(box);
+    show(Error, parent, title, errorBoxText(text));
 }
 
 QString errorBoxText(const QString& text)

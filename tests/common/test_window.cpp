@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 using namespace testsupport;
 using platform::DriveKind;
@@ -315,29 +316,39 @@ TEST_F(DriveSelection, OnlyTheFirstActivationReadsTheListing)
     EXPECT_EQ(f.folderTree(), QStringList{"Windows"});
 }
 
-// The real confirmation box, answered from the keyboard.
+// The real confirmation box, answered from the keyboard, with no window over
+// it and over a window, where one box serves every confirmation: whatever had
+// the focus last time, Return is Yes again.
 TEST(Dialogs, ConfirmationKeys)
 {
-    const std::pair<Qt::Key, bool> cases[] = {
-        {Qt::Key_Return, true},
-        {Qt::Key_O, true},
-        {Qt::Key_Escape, false},
-        {Qt::Key_N, false},
+    const std::pair<std::vector<Qt::Key>, bool> cases[] = {
+        {{Qt::Key_Return}, true},
+        {{Qt::Key_O}, true},
+        {{Qt::Key_Escape}, false},
+        {{Qt::Key_N}, false},
+        {{Qt::Key_Tab, Qt::Key_Space}, false},
+        {{Qt::Key_Return}, true},
     };
-    for (const auto& [key, yes] : cases) {
-        const app::Dialogs dialogs;
-        QTimer::singleShot(0, qApp, [key = key] {
-            QWidget* box = QApplication::activeModalWidget();
-            ASSERT_NE(box, nullptr);
-            pressKey(box->focusWidget() ? box->focusWidget() : box, key);
-        });
-        EXPECT_EQ(dialogs.confirm(nullptr, QStringLiteral("?")), yes) << key;
+    QWidget window;
+    window.show();
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &window}) {
+        app::Dialogs dialogs;
+        for (const auto& [keys, yes] : cases) {
+            QTimer::singleShot(0, qApp, [keys = keys] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                for (const Qt::Key key : keys)
+                    pressKey(box->focusWidget() ? box->focusWidget() : box, key);
+            });
+            EXPECT_EQ(dialogs.confirm(parent, QStringLiteral("?")), yes)
+                << keys.front() << " over " << (parent ? "a window" : "nothing");
+        }
     }
 }
 
 TEST(Dialogs, TheCloseBoxIsNotYes)
 {
-    const app::Dialogs dialogs;
+    app::Dialogs dialogs;
     QTimer::singleShot(0, qApp, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(dialogs.confirm(nullptr, QStringLiteral("?")));
 }

@@ -49,6 +49,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The program may show the same box again: each showing is a box.
+        if (event->type() == QEvent::Show && watched == reportedBox_)
+            reportedBox_ = nullptr;
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             if (auto* main = qobject_cast<QMainWindow*>(static_cast<QWidget*>(watched)->window())) {
                 window_ = main;
