@@ -105,9 +105,22 @@ DriveKind kindOf(const MountedVolume& volume, bool network, const MountProbe& pr
 struct Mount {
     MountedVolume volume;
     bool network = false;
-    bool root = false;            // mounted on "/"
-    bool wholeFilesystem = false; // its root is the filesystem's: a folder
+    bool root = false;        // mounted on "/"
+    bool knownFolder = false; // its root is the filesystem's or a btrfs subvolume: a folder
 };
+
+// What the table alone says is a folder: the root of a filesystem, or a
+// btrfs subvolume mounted whole (subvolumes are folders). A bind mount of
+// anything inside either is for the system to tell.
+bool rootIsFolder(libmnt_fs* line, const MountedVolume& volume)
+{
+    if (volume.root == "/")
+        return true;
+    char* subvolume = nullptr;
+    std::size_t size = 0;
+    return volume.fsType == "btrfs" && mnt_fs_get_option(line, "subvol", &subvolume, &size) == 0 && subvolume != nullptr
+        && std::string_view(subvolume, size) == volume.root;
+}
 
 std::vector<libmnt_fs*> tableLines(libmnt_table* table)
 {
@@ -161,7 +174,7 @@ std::vector<Mount> candidateMounts(const std::vector<libmnt_fs*>& lines)
             && (mnt_fs_is_pseudofs(line) != 0 || inSystemFolder(volume.mountPoint)
                 || isOneOf(volume.fsType, {"squashfs", "erofs", "cramfs", "tmpfs", "ramfs"})))
             continue;
-        mounts.push_back({volume, isNetwork(line, volume.fsType), root, volume.root == "/"});
+        mounts.push_back({volume, isNetwork(line, volume.fsType), root, rootIsFolder(line, volume)});
     }
     return mounts;
 }
@@ -181,7 +194,7 @@ public:
         if (answers_[i] == Answer::NotAsked) {
             const Mount& m = mounts_[i];
             // Network mounts are trusted as listed: asking a dead server blocks.
-            const bool folder = m.root || m.network || m.wholeFilesystem || probe_.isFolder(m.volume);
+            const bool folder = m.root || m.network || m.knownFolder || probe_.isFolder(m.volume);
             answers_[i] = folder ? Answer::Folder : Answer::NotFolder;
         }
         return answers_[i] == Answer::Folder;

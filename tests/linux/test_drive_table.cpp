@@ -78,6 +78,7 @@ public:
     bool isFolder(const platform::MountedVolume& v) const override
     {
         asked.insert(std::string(v.mountPoint));
+        askedIfFolder.insert(std::string(v.mountPoint));
         return files.count(std::string(v.mountPoint)) == 0;
     }
     std::string volumeLabel(const platform::MountedVolume& v) const override
@@ -93,6 +94,7 @@ public:
     }
 
     mutable std::set<std::string> asked;
+    mutable std::set<std::string> askedIfFolder;
 };
 
 fs::path fixture(const std::string& name)
@@ -243,6 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "22 20 8:1 /sub /aa rw - ext4 /dev/sdb1 rw\n",
                  {"d Fixed 'd: []' /zz"}}),
     [](const ::testing::TestParamInfo<RuleCase>& test) { return test.param.name; });
+
+// A btrfs subvolume mounted whole is a folder by the table alone; a file
+// bound from inside one is not, and only the system can tell.
+TEST(DriveTable, ABtrfsSubvolumeIsAFolderWithoutAsking)
+{
+    FakeProbe probe;
+    probe.files = {"/home", "/srv/notes.txt", "/srv/top"};
+    const auto drives = platform::drivesFromMountInfoText(
+        "20 1 8:0 / / rw - ext4 /dev/sda rw\n"
+        "21 20 0:40 /@home /home rw - btrfs /dev/vdb1 rw,ssd,subvol=/@home\n"
+        "22 20 0:41 /@data/notes.txt /srv/notes.txt rw - btrfs /dev/vdc1 rw,subvol=/@data\n"
+        "23 20 0:42 /@top /srv/top rw - btrfs /dev/vdd1 rw,subvol=/@topmost\n",
+        probe);
+    EXPECT_EQ(render(drives), (std::vector<std::string>{"c Fixed 'c: []' /", "d Fixed 'd: []' /home"}));
+    EXPECT_EQ(probe.askedIfFolder, (std::set<std::string>{"/srv/notes.txt", "/srv/top"}));
+}
 
 TEST(DriveTable, RootOnNetworkIsRemote)
 {
