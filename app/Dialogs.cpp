@@ -60,11 +60,12 @@ Dialogs::Dialogs(Runner runner) : runner_(std::move(runner)) {}
 
 bool Dialogs::show(Kind kind, QWidget* parent, const QString& title, const QString& text)
 {
-    // A box with no window over it has no owner to keep it.
     std::unique_ptr<QMessageBox> own;
     QPointer<QMessageBox>& kept = kept_.at(kind);
-    if (parent == nullptr) {
-        own = std::make_unique<ScreenCentredBox>();
+    if (parent == nullptr || (kept && kept->isVisible())) {
+        // No window to own a kept box, or the kept one still waits for its
+        // answer under this one: a box of its own.
+        own = std::make_unique<ScreenCentredBox>(parent);
     } else if (!kept || kept->parentWidget() != parent) {
         if (kept)
             kept->deleteLater();

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -344,6 +346,30 @@ TEST(Dialogs, ConfirmationKeys)
                 << keys.front() << " over " << (parent ? "a window" : "nothing");
         }
     }
+}
+
+// A box of a kind shown while another of that kind still waits for its
+// answer is a box of its own: the first keeps its text and is answered after.
+TEST(Dialogs, ABoxShownWhileOneOfItsKindIsUpIsABoxOfItsOwn)
+{
+    QWidget window;
+    window.show();
+    app::Dialogs dialogs;
+    QStringList answered;
+    const auto answer = [&answered] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->defaultButton() == nullptr)
+            return;
+        answered << box->text();
+        box->defaultButton()->click();
+    };
+    QTimer::singleShot(0, qApp, [&] {
+        QTimer::singleShot(0, qApp, answer);
+        dialogs.information(&window, QStringLiteral("second"));
+        answer();
+    });
+    dialogs.information(&window, QStringLiteral("first"));
+    EXPECT_EQ(answered.join(u'|').toStdString(), "second|first");
 }
 
 TEST(Dialogs, TheCloseBoxIsNotYes)
