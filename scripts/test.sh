@@ -27,15 +27,6 @@ ours="app|bench|create|drives|platform|settings|tests|text|tools"
 mapfile -t sources < <(find app bench create drives platform settings tests text tools \
                             -name '*.cpp' -o -name '*.h' | sort)
 
-# On a machine without it, the Qt for Windows is the longest part of the run
-# (it is built once per machine, see the script). It is built from the start,
-# beside the Linux stages and at the lowest priority, so that their tests keep
-# their pace and it takes the time they leave; the Windows stage waits for it.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-nice -n 19 scripts/build-qt-windows.sh >"$work/qt-prefix" 2>"$work/qt-log" &
-qt_build=$!
-
 stage "Formatting (.clang-format)"
 clang-format --dry-run -Werror "${sources[@]}"
 
@@ -62,13 +53,9 @@ $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
 
 stage "The Windows program: built for Windows, its tests, the real .exe from the zip and the installer under Wine"
-if ! wait "$qt_build"; then
-    cat "$work/qt-log"
-    stage "The Qt for Windows could not be built"
-    exit 1
-fi
-grep '^== ' "$work/qt-log" || true
-qt=$(tail -1 "$work/qt-prefix")
+# The Qt for Windows is built once per machine (about half an hour) and kept
+# outside the checkout; after that this stage takes a few minutes.
+qt=$(scripts/build-qt-windows.sh | tail -1)
 # One build folder for both: the tests' build reuses the packages' program.
 # The packages carry the last commit's date, read here by the checkout's owner
 # (git may not answer root in another user's checkout) and handed on.
@@ -84,8 +71,9 @@ unset SOURCE_DATE_EPOCH
 stage "Fuzzing the settings reader"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKRAN_WERROR=ON
 cmake --build build-fuzz -j"$(nproc)"
-mkdir "$work/corpus"
-build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$work/corpus"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/settings_fuzz -max_total_time=30 -print_final_stats=0 "$corpus"
 
 stage "The Debian package"
 $sudo scripts/package-test.sh build-test/tests/probe
