@@ -78,6 +78,7 @@ struct MainWindow::State {
     app::ImageList driveIcons{QSize(96, 96)};  // fixed drive (0), network drive (1)
     app::ImageList folderIcons{QSize(36, 37)}; // the folder (0)
     QTranslator qtTexts;                       // Qt's own texts in French, loaded when first needed
+    std::unique_ptr<AboutBox> ownAboutBox;     // made at the first Help > About when none was given
 };
 
 MainWindow::State::State(app::Environment given, MainWindow& window)
@@ -95,6 +96,8 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
       state_(std::make_unique<State>(std::move(environment), *this)),
       folderModel_(new drives::FolderTreeModel(this))
 {
+    // The window's font first, so the form's widgets take it as they are made.
+    setFont(app::arialFont(16));
     ui_->setupUi(this);
     setFonts();
     finishLayout();
@@ -142,7 +145,6 @@ QString MainWindow::text(text::Table table, int item) const
 
 void MainWindow::setFonts()
 {
-    setFont(app::arialFont(16));
     ui_->createButton->setFont(app::arialFont(11));
     ui_->exitButton->setFont(app::arialFont(11));
     for (QWidget* option : {static_cast<QWidget*>(ui_->defaultFoldersBox), static_cast<QWidget*>(ui_->userFoldersBox),
@@ -402,8 +404,12 @@ void MainWindow::closeOnRequest()
 void MainWindow::showAbout()
 {
     state_->commands.run([this] {
-        if (aboutBox_)
-            aboutBox_->showIn(language_);
+        // Made when first asked for, not before the window's first paint.
+        if (!aboutBox_) {
+            state_->ownAboutBox = std::make_unique<AboutBox>();
+            aboutBox_ = state_->ownAboutBox.get();
+        }
+        aboutBox_->showIn(language_);
     });
 }
 

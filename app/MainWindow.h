@@ -39,6 +39,7 @@ public:
     explicit MainWindow(app::Environment environment, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The box Help > About shows; without one, the window makes its own.
     void setAboutBox(AboutBox* box) noexcept { aboutBox_ = box; }
     int selectedDrive() const noexcept { return selectedDrive_; }
     text::LanguageId language() const noexcept { return language_; }
@@ -104,7 +105,7 @@ private:
     std::unique_ptr<State> state_;              // the drives, the settings, the commands and the pictures
     QLabel* statusText_ = nullptr;              // the status line's text, owned by the status bar
     drives::FolderTreeModel* folderModel_;      // the folder tree's rows, owned by the window
-    AboutBox* aboutBox_ = nullptr;              // the About box, owned by main()
+    AboutBox* aboutBox_ = nullptr;              // the About box; null until given or first shown
     text::LanguageId language_ = text::English; // the interface language in force
     int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
     bool activatedOnce_ = false;                // the first activation (the folder read) happened

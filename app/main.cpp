@@ -1,4 +1,3 @@
-#include "app/AboutBox.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "platform/EndRequests.h"
@@ -17,8 +16,6 @@ int main(int argc, char* argv[])
     // The launcher's icon, for window managers that take it from the window.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mokran.svg")));
     MainWindow window(app::systemEnvironment());
-    AboutBox aboutBox;
-    window.setAboutBox(&aboutBox);
     // A logout, a shutdown or Ctrl+C in the terminal closes the window as its
     // close box does, on the window's thread.
     const platform::EndRequests endRequests(

@@ -3,7 +3,6 @@
 
 #include "bench/StartExit.h"
 
-#include "app/AboutBox.h"
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 
@@ -13,8 +12,6 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     MainWindow window(app::systemEnvironment());
-    AboutBox aboutBox;
-    window.setAboutBox(&aboutBox);
     bench::ExitAtFirstPaint exit(window);
     window.show();
     return application.exec();

@@ -203,6 +203,25 @@ TEST(AboutBox, ShowsTheLanguageInForceEachTime)
     }
 }
 
+TEST(AboutBox, AWindowGivenNoneMakesItsOwnOnceAndKeepsIt)
+{
+    AppFixture f;
+    f.start();
+    QWidget* shown[2] = {};
+    for (QWidget*& box : shown) {
+        QTimer::singleShot(0, &f.window(), [&box] {
+            box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            pressKey(box->focusWidget(), Qt::Key_Return);
+        });
+        f.child<QAction>("aboutAction")->trigger();
+    }
+    ASSERT_NE(qobject_cast<AboutBox*>(shown[0]), nullptr);
+    EXPECT_EQ(shown[0]->windowTitle(), app::tableText(text::Table::AboutTexts, text::English, 1));
+    EXPECT_FALSE(shown[0]->isVisible());
+    EXPECT_EQ(shown[1], shown[0]); // the same box, where it was left
+}
+
 TEST(AboutBox, SpaceClosesWithOkAndTheCloseBoxWithCancel)
 {
     AboutBox about;
