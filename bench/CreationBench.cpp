@@ -21,7 +21,9 @@
 #include <QStatusBar>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -39,32 +41,28 @@ class CreationSetup {
 public:
     CreationSetup()
     {
-        ours_ = dir_.path() / "ours";
-        base_ = dir_.path() / "base";
-        fs::create_directories(ours_);
-        fs::create_directories(base_);
+        root_ = dir_.path() / "root";
+        fs::create_directories(root_);
         fs::create_directories(dir_.path() / "settings");
-        fs::create_directories(dir_.path() / "used");
 
         std::vector<std::string> names(text::DefaultDirs.begin(), text::DefaultDirs.end());
         names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
         for (const std::string& name : create::fSeriesNames())
             names.push_back(name);
         for (const std::string& name : names) {
-            oursPaths.push_back((ours_ / name).string());
-            basePaths.push_back((base_ / name).string());
+            paths.push_back((root_ / name).string());
         }
 
         app::Environment env;
         env.settingsFolder = dir_.path() / "settings";
         env.title = QStringLiteral("Mokran");
         // The drive's root is a mount root of its own, as every drive's is.
-        if (!testsupport::bindOnItself(ours_))
+        if (!testsupport::bindOnItself(root_))
             throw std::runtime_error("the creation benchmark runs as root (it mounts its drive's root)");
-        env.readDrives = [root = ours_] {
+        env.readDrives = [root = root_] {
             return std::vector<platform::Drive>{testsupport::driveOn('c', platform::DriveKind::Fixed, root)};
         };
-        env.workingDirectory = ours_;
+        env.workingDirectory = root_;
         env.dialogRunner = [this](QMessageBox& box) {
             ++boxes;
             if (box.icon() == QMessageBox::Critical)
@@ -110,26 +108,25 @@ public:
         return secondsBetween(start, end);
     }
 
-    // A fresh empty root for each side: the used one is moved aside (one
-    // rename, not 273 removals that would leave the caches cold) and
-    // removed with the rest at the end.
-    void freshRoots()
+    // The root emptied in place, untimed. The drive's root stays the
+    // same mount from run to run, as a user's does: mounting a fresh root
+    // each time would have every run check its drive against a changed
+    // mount table, which the loop never pays for.
+    void emptyRoot() const
     {
-        testsupport::unbind(ours_);
-        for (const fs::path& root : {ours_, base_}) {
-            fs::rename(root, dir_.path() / "used" / std::to_string(used_++));
-            fs::create_directory(root);
+        for (const std::string& p : paths) {
+            if (::rmdir(p.c_str()) != 0 && errno != ENOENT)
+                throw std::runtime_error("cannot empty the root: " + p);
         }
-        testsupport::bindOnItself(ours_);
     }
 
     ~CreationSetup()
     {
         window_.reset();
-        testsupport::unbind(ours_);
+        testsupport::unbind(root_);
     }
 
-    bool allMade(const std::vector<std::string>& paths) const
+    bool allMade() const
     {
         struct stat st {};
         for (const std::string& p : paths) {
@@ -139,8 +136,10 @@ public:
         return true;
     }
 
-    std::vector<std::string> oursPaths;
-    std::vector<std::string> basePaths;
+    // Both sides work in the one root, the drive's: where a filesystem puts
+    // a folder's new sub-folders differs from folder to folder, and with it
+    // the cost of making them.
+    std::vector<std::string> paths;
     int boxes = 0;
     int errorBoxes = 0;
     int runs = 0;
@@ -154,10 +153,8 @@ private:
             QApplication::processEvents();
     }
 
-    TempDir dir_; // both roots on one filesystem
-    fs::path ours_;
-    fs::path base_;
-    int used_ = 0;
+    TempDir dir_; // the drive's root and the settings
+    fs::path root_;
     std::unique_ptr<MainWindow> window_;
     QLabel* status_ = nullptr;
     PaintCounter statusPaints_;
@@ -167,46 +164,52 @@ class CreationArea final : public Area {
 public:
     void registerBenchmarks() override
     {
-        const auto add = [](const char* name, auto&& body) {
-            benchmark::RegisterBenchmark(name, body)
+        const auto add = [](const char* name, auto body) {
+            // Both sides on one processor; the run's drive lane starts its
+            // thread at the first run, from its caller, and stays there too.
+            benchmark::RegisterBenchmark(name,
+                                         [body](benchmark::State& state) {
+                                             const OneProcessor pinned;
+                                             body(state);
+                                         })
                 ->UseManualTime()
                 ->Iterations(5)
-                ->Repetitions(21)
+                ->Repetitions(61)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);
         };
         add("creation/empty_root/ours", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             for (auto _ : state) {
-                s.freshRoots();
+                s.emptyRoot();
                 state.SetIterationTime(s.run());
             }
-            check(state, s, s.oursPaths);
+            check(state, s);
         });
         add("creation/empty_root/mkdir_loop", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             for (auto _ : state) {
-                s.freshRoots();
+                s.emptyRoot();
                 const auto start = Clock::now();
-                for (const std::string& p : s.basePaths)
+                for (const std::string& p : s.paths)
                     benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777));
                 state.SetIterationTime(secondsBetween(start, Clock::now()));
             }
-            check(state, s, s.basePaths);
+            check(state, s);
         });
         add("creation/all_exist/ours", [this](benchmark::State& state) {
             CreationSetup& s = setup();
-            makeFolders(s.oursPaths);
+            makeFolders(s.paths);
             for (auto _ : state)
                 state.SetIterationTime(s.run());
-            check(state, s, s.oursPaths);
+            check(state, s);
         });
         add("creation/all_exist/stat_loop", [this](benchmark::State& state) {
             CreationSetup& s = setup();
-            makeFolders(s.basePaths);
+            makeFolders(s.paths);
             for (auto _ : state) {
                 const auto start = Clock::now();
-                for (const std::string& p : s.basePaths) {
+                for (const std::string& p : s.paths) {
                     struct stat st {};
                     benchmark::DoNotOptimize(::stat(p.c_str(), &st));
                 }
@@ -240,11 +243,11 @@ private:
         return *setup_;
     }
 
-    static void check(benchmark::State& state, const CreationSetup& s, const std::vector<std::string>& paths)
+    static void check(benchmark::State& state, const CreationSetup& s)
     {
         if (s.errorBoxes != 0)
             state.SkipWithError("the run showed an error box");
-        else if (!s.allMade(paths))
+        else if (!s.allMade())
             state.SkipWithError("not every folder was made");
     }
 

@@ -1,6 +1,8 @@
 // Goal 4: starts the program's window probe and the bare window probe
 // alternately, each to its first paint, and compares the median wall time
-// from fork to exit and the median peak resident memory.
+// from fork to exit and the median peak resident memory. Both run on the
+// same one processor: on a virtual machine the processors' speeds differ, by
+// a fifth and more at times, and a probe would otherwise land on either.
 //
 //   mokran_start_bench <window probe> <bare probe> [runs]
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +28,7 @@ struct Sample {
     long maxRssKiB = 0;
 };
 
-bool runOnce(const char* program, Sample& sample)
+bool runOnce(const char* program, const cpu_set_t& processor, Sample& sample)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -33,6 +36,8 @@ bool runOnce(const char* program, Sample& sample)
         return false;
     if (child == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (::sched_setaffinity(0, sizeof processor, &processor) != 0)
+            std::_Exit(126);
         // Qt's warnings about the offscreen platform are of no interest here.
         if (!std::getenv("MOKRAN_START_SMAPS")) {
             const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -79,10 +84,19 @@ int main(int argc, char** argv)
     std::vector<double> times[2];
     std::vector<long> memory[2];
 
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 1;
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t processor;
+    CPU_ZERO(&processor);
+    CPU_SET(first, &processor);
     // One untimed start of each fills the page cache for both alike.
     Sample warm;
     for (const char* program : programs) {
-        if (!runOnce(program, warm))
+        if (!runOnce(program, processor, warm))
             return 1;
     }
     for (int i = 0; i < runs; ++i) {
@@ -90,7 +104,7 @@ int main(int argc, char** argv)
         for (int k = 0; k < 2; ++k) {
             const int which = (i + k) % 2;
             Sample sample;
-            if (!runOnce(programs[which], sample))
+            if (!runOnce(programs[which], processor, sample))
                 return 1;
             times[which].push_back(sample.seconds);
             memory[which].push_back(sample.maxRssKiB);
