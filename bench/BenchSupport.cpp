@@ -12,34 +12,6 @@
 
 namespace bench {
 
-int OneProcessor::first()
-{
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        throw std::system_error(errno, std::generic_category(), "sched_getaffinity");
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed))
-            return cpu;
-    }
-    throw std::runtime_error("no processor to run on");
-}
-
-OneProcessor::OneProcessor()
-{
-    if (::sched_getaffinity(0, sizeof before_, &before_) != 0)
-        throw std::system_error(errno, std::generic_category(), "sched_getaffinity");
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first(), &one);
-    if (::sched_setaffinity(0, sizeof one, &one) != 0)
-        throw std::system_error(errno, std::generic_category(), "sched_setaffinity");
-}
-
-OneProcessor::~OneProcessor()
-{
-    ::sched_setaffinity(0, sizeof before_, &before_);
-}
-
 void makeFolders(const std::vector<std::string>& paths)
 {
     for (const std::string& p : paths) {

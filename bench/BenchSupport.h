@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -26,25 +24,6 @@ inline double secondsBetween(Clock::time_point from, Clock::time_point to)
 // Temporary folders are the tests' own.
 struct TempDir : testsupport::TempDir {
     TempDir() : testsupport::TempDir("mokran-bench-") {}
-};
-
-// Keeps the calling thread, and every thread it starts meanwhile, on one
-// processor (the first the process may use) until the end of its scope, so
-// that both sides of a comparison run on the same one. On a virtual machine
-// the processors' speeds differ, by a fifth and more at times, and a side
-// whose work runs on a thread of its own would otherwise land on either.
-class OneProcessor {
-public:
-    OneProcessor();
-    ~OneProcessor();
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-    // The processor, for a child process to be kept on.
-    static int first();
-
-private:
-    cpu_set_t before_{};
 };
 
 // Makes each path as a folder; throws on the first failure.

@@ -2,6 +2,7 @@
 // (every folder there) loops over the same 273 paths.
 
 #include "bench/BenchSupport.h"
+#include "bench/OneProcessor.h"
 
 #include "app/Environment.h"
 #include "app/MainWindow.h"

@@ -1,10 +1,11 @@
 // Goal 4: starts the program's window probe and the bare window probe
 // alternately, each to its first paint, and compares the median wall time
 // from fork to exit and the median peak resident memory. Both run on the
-// same one processor: on a virtual machine the processors' speeds differ, by
-// a fifth and more at times, and a probe would otherwise land on either.
+// same one processor.
 //
 //   mokran_start_bench <window probe> <bare probe> [runs]
+
+#include "bench/OneProcessor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -84,15 +86,13 @@ int main(int argc, char** argv)
     std::vector<double> times[2];
     std::vector<long> memory[2];
 
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 1;
-    int first = 0;
-    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
-        ++first;
     cpu_set_t processor;
-    CPU_ZERO(&processor);
-    CPU_SET(first, &processor);
+    try {
+        processor = bench::firstProcessor();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     // One untimed start of each fills the page cache for both alike.
     Sample warm;
     for (const char* program : programs) {
