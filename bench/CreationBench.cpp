@@ -166,8 +166,8 @@ public:
     void registerBenchmarks() override
     {
         const auto add = [](const char* name, auto body) {
-            // Both sides on one processor; the run's drive lane starts its
-            // thread at the first run, from its caller, and stays there too.
+            // Both sides on one processor. The first of them builds the window,
+            // whose drive lane starts its thread then, and it stays there too.
             benchmark::RegisterBenchmark(name,
                                          [body](benchmark::State& state) {
                                              const OneProcessor pinned;
