@@ -2,17 +2,29 @@
 // medians and whether each goal is met.
 
 #include "bench/BenchSupport.h"
+#include "bench/OneProcessor.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // Every comparison runs on one processor, with the threads and processes
+    // it starts: pinned before any is started.
+    std::optional<bench::OneProcessor> pinned;
+    try {
+        pinned.emplace();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     // The window is real but never seen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,7 +2,6 @@
 // (every folder there) loops over the same 273 paths.
 
 #include "bench/BenchSupport.h"
-#include "bench/OneProcessor.h"
 
 #include "app/Environment.h"
 #include "app/MainWindow.h"
@@ -165,14 +164,8 @@ class CreationArea final : public Area {
 public:
     void registerBenchmarks() override
     {
-        const auto add = [](const char* name, auto body) {
-            // Both sides on one processor. The first of them builds the window,
-            // whose drive lane starts its thread then, and it stays there too.
-            benchmark::RegisterBenchmark(name,
-                                         [body](benchmark::State& state) {
-                                             const OneProcessor pinned;
-                                             body(state);
-                                         })
+        const auto add = [](const char* name, auto&& body) {
+            benchmark::RegisterBenchmark(name, body)
                 ->UseManualTime()
                 ->Iterations(5)
                 ->Repetitions(61)

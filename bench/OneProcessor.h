@@ -1,9 +1,9 @@
 #pragma once
 
 // Keeping a comparison's two sides on the same processor. On a virtual
-// machine the processors' speeds differ, by a fifth and more at times, and a
-// side whose work runs on a thread or a process of its own would otherwise
-// land on either.
+// machine the processors' speeds differ, by a fifth and more at times: a side
+// whose work runs on a thread or a process of its own, or a benchmark the
+// system moved to the other processor, would otherwise land on either.
 
 #include <sched.h>
 
