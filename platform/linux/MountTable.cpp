@@ -306,8 +306,12 @@ MountIdentity identityOf(const MountedVolume& volume)
 
 namespace {
 
-// The name tells libmount the format of the text it parses.
-constexpr const char* mountInfoFormat = "/proc/self/mountinfo";
+// libmount wants a name for the text it parses, and reads the format from
+// the text itself. Of a name under /proc it takes the process ID by
+// resolving the path, a readlink per component on every parse; "/" resolves
+// at once and is never looked up in the working folder (which may be on a
+// volume that stopped answering).
+constexpr const char* streamName = "/";
 
 MountNow mountNowOf(libmnt_fs* fs)
 {
@@ -323,10 +327,7 @@ Table parsedTable(std::string_view text)
     if (!table || text.empty())
         return table;
     std::unique_ptr<std::FILE, FileClose> file(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
-    // The name tells libmount the format; an absolute one, so that nothing
-    // is ever looked up in the working folder (which may be on a volume that
-    // stopped answering).
-    if (!file || mnt_table_parse_stream(table.get(), file.get(), mountInfoFormat) != 0)
+    if (!file || mnt_table_parse_stream(table.get(), file.get(), streamName) != 0)
         table.reset();
     return table;
 }

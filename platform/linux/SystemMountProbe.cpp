@@ -83,6 +83,12 @@ dev_t blockDevice(dev_t device, const std::string& source)
     return 0;
 }
 
+// The device's folder in sysfs, a link to where the kernel keeps it.
+std::string sysfsFolder(const std::filesystem::path& blockDevices, dev_t device)
+{
+    return blockDevices.string() + "/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
 bool isNodeOf(const std::string& path, dev_t device)
 {
     struct stat st {};
@@ -92,12 +98,11 @@ bool isNodeOf(const std::string& path, dev_t device)
 
 // A /dev node of the device: the mount's source when it is one, else the
 // name the kernel gives it in sysfs. No search through /dev.
-std::string deviceNode(dev_t device, const std::string& source)
+std::string deviceNode(dev_t device, const std::string& source, const std::filesystem::path& blockDevices)
 {
     if (startsWith(source, "/dev/") && isNodeOf(source, device))
         return source;
-    const std::string uevent =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/uevent";
+    const std::string uevent = sysfsFolder(blockDevices, device) + "/uevent";
     const Fd fd(retryInterrupted([&] { return ::open(uevent.c_str(), O_RDONLY | O_CLOEXEC); }));
     if (fd.get() < 0)
         return {};
@@ -164,7 +169,10 @@ std::string unescapeUdev(std::string_view name)
 // devices, then the mount points that only an uncached walk reaches.
 class LabelReader {
 public:
-    explicit LabelReader(std::filesystem::path byLabel) : byLabel_(std::move(byLabel)) {}
+    LabelReader(std::filesystem::path byLabel, std::filesystem::path blockDevices)
+        : byLabel_(std::move(byLabel)),
+          blockDevices_(std::move(blockDevices))
+    {}
 
     // Empty when only the second round can tell.
     std::optional<std::string> quickLabel(Volume& volume)
@@ -184,7 +192,7 @@ public:
                 if (node == device)
                     return label;
             }
-            volume.node = deviceNode(device, volume.source);
+            volume.node = deviceNode(device, volume.source, blockDevices_);
         }
         if (volume.node.empty() && !volume.throughPath)
             return std::string();
@@ -244,6 +252,7 @@ private:
     }
 
     std::filesystem::path byLabel_;
+    std::filesystem::path blockDevices_;
     std::optional<std::vector<std::pair<dev_t, std::string>>> udevLabels_;
 };
 
@@ -258,9 +267,11 @@ struct LabelBatch {
 
 } // namespace
 
-SystemMountProbe::SystemMountProbe(std::filesystem::path byLabel, std::chrono::milliseconds labelTime)
+SystemMountProbe::SystemMountProbe(std::filesystem::path byLabel, std::chrono::milliseconds labelTime,
+                                   std::filesystem::path blockDevices)
     : byLabel_(std::move(byLabel)),
-      labelTime_(labelTime)
+      labelTime_(labelTime),
+      blockDevices_(std::move(blockDevices))
 {}
 
 bool SystemMountProbe::isFolder(const MountedVolume& volume) const
@@ -295,7 +306,7 @@ std::string SystemMountProbe::volumeLabel(const MountedVolume& volume) const
 std::vector<std::string> SystemMountProbe::volumeLabels(const std::vector<MountedVolume>& volumes) const
 {
     std::vector<std::string> labels(volumes.size());
-    LabelReader reader(byLabel_);
+    LabelReader reader(byLabel_, blockDevices_);
     std::vector<std::size_t> waiting;
     std::vector<Volume> slow;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
@@ -352,13 +363,16 @@ bool SystemMountProbe::isRemovable(const MountedVolume& volume) const
     const dev_t device = blockDevice(volume.device, std::string(volume.source));
     if (device == 0)
         return false;
-    std::string node = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    // The flag sits on the whole disk, the parent of a partition.
-    const std::string partition = node + "/partition";
-    if (retryInterrupted([&] { return ::access(partition.c_str(), F_OK); }) == 0)
-        node += "/..";
-    const std::string removable = node + "/removable";
-    const Fd fd(retryInterrupted([&] { return ::open(removable.c_str(), O_RDONLY | O_CLOEXEC); }));
+    const std::string node = sysfsFolder(blockDevices_, device);
+    // The flag sits on the whole disk; a partition has none of its own and
+    // takes its parent's. Every disk has one, so a missing flag means a
+    // partition (or no such device, where the parent's is missing too).
+    const auto openFlag = [](const std::string& path) {
+        return retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    };
+    Fd fd(openFlag(node + "/removable"));
+    if (fd.get() < 0 && errno == ENOENT)
+        fd = Fd(openFlag(node + "/../removable"));
     char value = '0';
     return fd.get() >= 0 && retryInterrupted([&] { return ::read(fd.get(), &value, 1); }) == 1 && value == '1';
 }

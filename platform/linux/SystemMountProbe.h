@@ -22,8 +22,10 @@ class SystemMountProbe final : public MountProbe {
 public:
     // byLabel: udev's links named by label, only where udev runs.
     // labelTime: the longest the caller waits for one batch of labels.
+    // blockDevices: sysfs's folder of block devices by number.
     explicit SystemMountProbe(std::filesystem::path byLabel = "/dev/disk/by-label",
-                              std::chrono::milliseconds labelTime = std::chrono::milliseconds(1500));
+                              std::chrono::milliseconds labelTime = std::chrono::milliseconds(1500),
+                              std::filesystem::path blockDevices = "/sys/dev/block");
     bool isFolder(const MountedVolume& volume) const override;
     std::string volumeLabel(const MountedVolume& volume) const override;
     std::vector<std::string> volumeLabels(const std::vector<MountedVolume>& volumes) const override;
@@ -32,6 +34,7 @@ public:
 private:
     std::filesystem::path byLabel_;
     std::chrono::milliseconds labelTime_;
+    std::filesystem::path blockDevices_;
 };
 
 } // namespace platform

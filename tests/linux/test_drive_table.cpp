@@ -12,6 +12,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TempFs.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,47 @@ TEST(DriveTable, NetworkConnectionNames)
         EXPECT_EQ(caption.substr(3), *name ? std::string(name) : std::string("[]")) << source;
     }
 }
+
+// Whether a disk is removable, read from a copy of sysfs's layout: the
+// number links to the device's folder, a partition sits inside its disk's
+// and has no flag of its own.
+struct RemovableCase {
+    unsigned minor;
+    bool removable;
+};
+
+class RemovableFlag : public ::testing::TestWithParam<RemovableCase> {};
+
+TEST_P(RemovableFlag, ReadFromTheWholeDisk)
+{
+    const testsupport::TempDir sysfs;
+    const fs::path devices = sysfs.path() / "devices";
+    const fs::path byNumber = sysfs.path() / "block";
+    for (const auto& [disk, flag] : {std::pair("sdb", "1\n"), std::pair("sdc", "0\n")}) {
+        fs::create_directories(devices / disk / (std::string(disk) + "1"));
+        testsupport::writeBytes(devices / disk / "removable", flag);
+        testsupport::writeBytes(devices / disk / (std::string(disk) + "1") / "partition", "1\n");
+    }
+    fs::create_directories(byNumber);
+    fs::create_directory_symlink("../devices/sdb", byNumber / "8:16");
+    fs::create_directory_symlink("../devices/sdb/sdb1", byNumber / "8:17");
+    fs::create_directory_symlink("../devices/sdc", byNumber / "8:32");
+    fs::create_directory_symlink("../devices/sdc/sdc1", byNumber / "8:33");
+
+    const platform::SystemMountProbe probe("/nonexistent", std::chrono::milliseconds(100), byNumber);
+    const RemovableCase c = GetParam();
+    EXPECT_EQ(probe.isRemovable({"/media/stick", "/dev/sdx", "ext4", makedev(8, c.minor), "/"}), c.removable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, RemovableFlag,
+                         ::testing::Values(RemovableCase{16, true},   // a removable disk, whole
+                                           RemovableCase{17, true},   // a partition of it
+                                           RemovableCase{32, false},  // a fixed disk
+                                           RemovableCase{33, false},  // a partition of that
+                                           RemovableCase{48, false}), // no such device
+                         [](const ::testing::TestParamInfo<RemovableCase>& test) {
+                             return "minor" + std::to_string(test.param.minor);
+                         });
 
 // ---- Real mounts on this machine (root) ------------------------------------
 
