@@ -77,9 +77,12 @@ bool Dialogs::show(Kind kind, QWidget* parent, const QString& title, const QStri
 
     box.setWindowTitle(title);
     box.setText(text);
-    // The first button has the focus each time, whichever had it last time.
+    // The first button has the focus each time, whichever had it last time
+    // (told only when it lost either: telling moves the focus, which is not
+    // free).
     QAbstractButton* first = box.buttons().constFirst();
-    box.setDefaultButton(qobject_cast<QPushButton*>(first));
+    if (box.defaultButton() != first || box.focusWidget() != first)
+        box.setDefaultButton(qobject_cast<QPushButton*>(first));
     // Only a click counts: a box closed otherwise was not answered.
     bool firstClicked = false;
     const QMetaObject::Connection clicks =

@@ -540,11 +540,12 @@ std::optional<create::RunResult> MainWindow::runCreation(char letter, const std:
 }
 
 // A run paints nothing while its drive answers at once, so the last folder's
-// status is written once at the end, also when the run stopped short. A
-// complete run shows the drive it worked on, as the run itself read it.
+// status is written once at the end, when the run stopped short; a complete
+// run's completion text would replace it before any paint. A complete run
+// shows the drive it worked on, as the run itself read it.
 void MainWindow::reportRun(char letter, create::RunResult result)
 {
-    if (!result.made.empty())
+    if (!result.made.empty() && !result.complete())
         writeStatus(QString::fromStdString(create::statusText(letter, result.made.back(), language_)));
     create::throwFailure(letter, result, language_);
 
