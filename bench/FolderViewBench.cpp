@@ -5,6 +5,12 @@
 // made of: FolderListing::reread (listing, hidden/system filter, locale sort,
 // dedupe), FolderTreeModel::setFolders with the entries after "x:\", and the
 // tree view laying the rows out and painting once, as the window does.
+//
+// A root read again with the names of its last reading is answered from that
+// reading's order, up to 4,096 names; a larger one is sorted anew each time.
+// So the growth is measured on first readings at both sizes: at 1,000, each
+// fill moves the listing to the other of two roots, as a click on the other
+// drive does.
 
 #include "bench/BenchSupport.h"
 
@@ -35,12 +41,11 @@ namespace fs = std::filesystem;
 // Names like those of a real data folder: mixed case, digits, blanks, a few
 // accents; every 64th a hidden folder and every 50th a plain file, which the
 // listing must leave out.
-void fillRoot(const fs::path& root, int folders)
+void fillRoot(const fs::path& root, int folders, std::uint32_t seed)
 {
     fs::create_directories(root);
     static constexpr const char* words[] = {"Photos", "projet",  "Backup", "données", "Music", "src",
                                             "Été",    "archive", "Docs",   "video",   "Temp",  "zeta"};
-    std::uint32_t seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
@@ -82,16 +87,17 @@ std::vector<std::string> bareListing(const fs::path& root)
     return names;
 }
 
+// The folder tree of a window whose drives c: and d: are the given roots,
+// each filled with its own names; the listing starts on c:.
 class FolderView {
 public:
-    FolderView(const fs::path& root, int folders)
-        : mounted_((fs::create_directories(root), testsupport::bindOnItself(root))),
-          drives_({testsupport::driveOn('c', platform::DriveKind::Fixed, root)}),
+    FolderView(const std::vector<fs::path>& roots, int folders)
+        : drives_(mountedDrives(roots)),
           listing_(drives_, lanes_, 'c')
     {
-        if (!mounted_)
-            throw std::runtime_error("the folder view benchmark runs as root (it mounts its drive's root)");
-        fillRoot(root, folders);
+        std::uint32_t seed = 12345;
+        for (const fs::path& root : roots)
+            fillRoot(root, folders, seed++);
         model_.setPicture(app::artwork(QStringLiteral(":/folder.svg"), QSize(36, 37)));
         // As the window's folder tree is set up.
         view_.setIconSize(QSize(36, 37));
@@ -105,10 +111,46 @@ public:
         QApplication::processEvents();
     }
 
+    // The listed root read again.
     double fill()
     {
+        return timed([this] { listing_.reread(waiting_); });
+    }
+
+    // The listing moved to the next drive, whose root it reads.
+    double fillNext()
+    {
+        const std::size_t next = static_cast<std::size_t>(listing_.listedDrive() - 'c' + 1) % drives_.drives().size();
+        return timed([this, next] { listing_.pointAt(drives_.drives()[next].letter, waiting_); });
+    }
+
+    int shown = 0;
+
+    ~FolderView()
+    {
+        for (const platform::Drive& drive : drives_.drives())
+            testsupport::unbind(drive.mountPoint);
+    }
+
+private:
+    static std::vector<platform::Drive> mountedDrives(const std::vector<fs::path>& roots)
+    {
+        std::vector<platform::Drive> drives;
+        for (const fs::path& root : roots) {
+            fs::create_directories(root);
+            if (!testsupport::bindOnItself(root))
+                throw std::runtime_error("the folder view benchmark runs as root (it mounts its drives' roots)");
+            drives.push_back(
+                testsupport::driveOn(static_cast<char>('c' + drives.size()), platform::DriveKind::Fixed, root));
+        }
+        return drives;
+    }
+
+    template <class Read>
+    double timed(Read read)
+    {
         const auto start = Clock::now();
-        listing_.reread(waiting_);
+        read();
         const QStringList& entries = listing_.entries();
         model_.setFolders(entries.mid(1));
         view_.doItemsLayout();
@@ -119,12 +161,6 @@ public:
         return secondsBetween(start, end);
     }
 
-    int shown = 0;
-
-    ~FolderView() { testsupport::unbind(drives_.drives().front().mountPoint); }
-
-private:
-    bool mounted_;
     drives::DriveTable drives_;
     drives::DriveLanes lanes_;
     platform::Waiting waiting_;
@@ -161,6 +197,21 @@ public:
                 ->Repetitions(repetitions)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
+            if (folders == small) {
+                benchmark::RegisterBenchmark(name("ours_first", folders).c_str(),
+                                             [this, folders](benchmark::State& state) {
+                                                 FolderView& view = this->view(folders);
+                                                 for (auto _ : state)
+                                                     state.SetIterationTime(view.fillNext());
+                                                 if (view.shown != folders)
+                                                     state.SkipWithError("the tree does not show every folder");
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(iterations)
+                    ->Repetitions(repetitions)
+                    ->ReportAggregatesOnly(true)
+                    ->Unit(benchmark::kMillisecond);
+            }
             benchmark::RegisterBenchmark(name("readdir_sort", folders).c_str(),
                                          [this, folders](benchmark::State& state) {
                                              this->view(folders);
@@ -185,18 +236,21 @@ public:
 
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
     {
-        bool met = ratioLine(medians, "2. folder view, 1,000 folders vs readdir+sort", name("ours", small),
+        bool met = ratioLine(medians, "2. folder view, 1,000 folders read again vs readdir+sort", name("ours", small),
                              name("readdir_sort", small), 0, lines);
+        met &= ratioLine(medians, "2. folder view, 1,000 folders read first (after another root) vs readdir+sort",
+                         name("ours_first", small), name("readdir_sort", small), 0, lines);
         met &= ratioLine(medians, "2. folder view, 100,000 folders vs readdir+sort", name("ours", large),
                          name("readdir_sort", large), 3.0, lines);
         const double nLogN = (large * std::log(double(large))) / (small * std::log(double(small)));
+        // First readings at both sizes (see the top of this file).
         for (const char* side : {"ours", "readdir_sort"}) {
-            const auto a = medians.median(name(side, small));
+            const bool ours = std::string(side) == "ours";
+            const auto a = medians.median(name(ours ? "ours_first" : side, small));
             const auto b = medians.median(name(side, large));
             if (!a || !b)
                 continue;
             const double growth = *b / *a;
-            const bool ours = std::string(side) == "ours";
             const bool ok = growth <= nLogN;
             char text[256];
             std::snprintf(text, sizeof text,
@@ -217,8 +271,12 @@ private:
     FolderView& view(int folders)
     {
         auto& slot = folders == small ? small_ : large_;
-        if (!slot)
-            slot = std::make_unique<FolderView>(rootOf(folders), folders);
+        if (!slot) {
+            std::vector<fs::path> roots{rootOf(folders)};
+            if (folders == small)
+                roots.push_back(dir_.path() / (std::to_string(folders) + "-other"));
+            slot = std::make_unique<FolderView>(roots, folders);
+        }
         return *slot;
     }
 
