@@ -23,9 +23,14 @@ void makeFolders(const std::vector<std::string>& paths)
 void MedianReporter::ReportRuns(const std::vector<Run>& reports)
 {
     for (const Run& run : reports) {
-        if (run.aggregate_name == "median" && !run.error_occurred)
-            medians_[run.run_name.function_name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (run.aggregate_name != "median" || run.error_occurred)
+            continue;
+        medians_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // A benchmark that times two sides in turns gives each as a counter
+        // (seconds), kept as "<benchmark>/<side>".
+        for (const auto& [side, counter] : run.counters)
+            medians_[run.run_name.function_name + "/" + side] = counter.value;
     }
     ConsoleReporter::ReportRuns(reports);
 }

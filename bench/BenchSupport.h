@@ -30,7 +30,8 @@ struct TempDir : testsupport::TempDir {
 void makeFolders(const std::vector<std::string>& paths);
 
 // The console report, keeping the median of each benchmark in seconds so the
-// ratios can be printed once everything has run.
+// ratios can be printed once everything has run; also the median of each of
+// its counters, as "<benchmark>/<counter>".
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override;

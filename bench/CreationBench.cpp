@@ -160,8 +160,45 @@ private:
     PaintCounter statusPaints_;
 };
 
+// Times the window's run and a bare loop over the same paths in turns, the
+// root made ready before each, and gives each side's time per run as a
+// counter ("ours", and loopName) whose median the reporter keeps. Which side
+// goes first changes from run to run (and from repetition to repetition:
+// five runs each).
+template <class Ready, class Loop>
+void timeInTurns(benchmark::State& state, CreationSetup& s, const char* loopName, Ready ready, Loop loopStep)
+{
+    double ours = 0;
+    double bare = 0;
+    bool oursFirst = s.runs % 2 == 0;
+    for (auto _ : state) {
+        double run = 0;
+        for (const bool oursTurn : {oursFirst, !oursFirst}) {
+            ready();
+            if (oursTurn) {
+                run = s.run();
+                ours += run;
+            } else {
+                const auto start = Clock::now();
+                for (const std::string& p : s.paths)
+                    loopStep(p);
+                bare += secondsBetween(start, Clock::now());
+            }
+        }
+        state.SetIterationTime(run);
+        oursFirst = !oursFirst;
+    }
+    state.counters["ours"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
+    state.counters[loopName] = benchmark::Counter(bare, benchmark::Counter::kAvgIterations);
+}
+
 class CreationArea final : public Area {
 public:
+    // Both sides of a comparison run in one benchmark, in turns: the
+    // machine's speed can change by half from one moment to the next (a
+    // virtual machine whose host is busy), and two sides timed apart would
+    // each fall into fast and slow spells at random. The medians of each side
+    // are then taken over the same spells.
     void registerBenchmarks() override
     {
         const auto add = [](const char* name, auto&& body) {
@@ -172,43 +209,23 @@ public:
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);
         };
-        add("creation/empty_root/ours", [this](benchmark::State& state) {
+        add("creation/empty_root", [this](benchmark::State& state) {
             CreationSetup& s = setup();
-            for (auto _ : state) {
-                s.emptyRoot();
-                state.SetIterationTime(s.run());
-            }
+            timeInTurns(
+                state, s, "mkdir_loop", [&s] { s.emptyRoot(); },
+                [](const std::string& p) { benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777)); });
             check(state, s);
         });
-        add("creation/empty_root/mkdir_loop", [this](benchmark::State& state) {
-            CreationSetup& s = setup();
-            for (auto _ : state) {
-                s.emptyRoot();
-                const auto start = Clock::now();
-                for (const std::string& p : s.paths)
-                    benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777));
-                state.SetIterationTime(secondsBetween(start, Clock::now()));
-            }
-            check(state, s);
-        });
-        add("creation/all_exist/ours", [this](benchmark::State& state) {
+        add("creation/all_exist", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             makeFolders(s.paths);
-            for (auto _ : state)
-                state.SetIterationTime(s.run());
-            check(state, s);
-        });
-        add("creation/all_exist/stat_loop", [this](benchmark::State& state) {
-            CreationSetup& s = setup();
-            makeFolders(s.paths);
-            for (auto _ : state) {
-                const auto start = Clock::now();
-                for (const std::string& p : s.paths) {
+            timeInTurns(
+                state, s, "stat_loop", [] {},
+                [](const std::string& p) {
                     struct stat st {};
                     benchmark::DoNotOptimize(::stat(p.c_str(), &st));
-                }
-                state.SetIterationTime(secondsBetween(start, Clock::now()));
-            }
+                });
+            check(state, s);
         });
     }
 
