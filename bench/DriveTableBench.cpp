@@ -8,6 +8,7 @@
 
 #include <libmount.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -149,38 +150,73 @@ public:
 
 constexpr const char* tables[] = {"desktop", "disks"};
 
+// A side's figure: the median of its counter in the benchmark of that table.
 std::string name(const char* table, const char* side, int lines)
 {
-    return std::string("drive_table/") + table + "/" + side + "/" + std::to_string(lines);
+    return std::string("drive_table/") + table + "/" + std::to_string(lines) + "/" + side;
 }
 
 template <class Probe>
-void timeTable(benchmark::State& state, const fs::path& file, const Probe& probe)
+double tableSeconds(const fs::path& file, const Probe& probe)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto drives = platform::drivesFromMountInfo(file, probe);
-        state.SetIterationTime(secondsBetween(start, Clock::now()));
-        benchmark::DoNotOptimize(drives);
-    }
+    const auto start = Clock::now();
+    auto drives = platform::drivesFromMountInfo(file, probe);
+    const double seconds = secondsBetween(start, Clock::now());
+    benchmark::DoNotOptimize(drives);
+    return seconds;
 }
 
-void timeLibmount(benchmark::State& state, const fs::path& file)
+double libmountSeconds(const fs::path& file)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        libmnt_table* table = mnt_new_table_from_file(file.c_str());
-        libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
-        libmnt_fs* fs = nullptr;
-        while (mnt_table_next_fs(table, iter, &fs) == 0) {
-            benchmark::DoNotOptimize(mnt_fs_get_target(fs));
-            benchmark::DoNotOptimize(mnt_fs_get_source(fs));
-            benchmark::DoNotOptimize(mnt_fs_get_fstype(fs));
-        }
-        mnt_free_iter(iter);
-        mnt_unref_table(table);
-        state.SetIterationTime(secondsBetween(start, Clock::now()));
+    const auto start = Clock::now();
+    libmnt_table* table = mnt_new_table_from_file(file.c_str());
+    libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table, iter, &fs) == 0) {
+        benchmark::DoNotOptimize(mnt_fs_get_target(fs));
+        benchmark::DoNotOptimize(mnt_fs_get_source(fs));
+        benchmark::DoNotOptimize(mnt_fs_get_fstype(fs));
     }
+    mnt_free_iter(iter);
+    mnt_unref_table(table);
+    return secondsBetween(start, Clock::now());
+}
+
+// The table with the system probe ("ours"), with a probe that answers at
+// once ("ours_fixed_probe") and libmount's parse alone ("libmount"), timed in
+// turns of a few tables each, the first side changing from one turn to the
+// next: each side's median is then taken over the same moments (the
+// machine's speed changes by half at times), and each side still runs on
+// caches warmed by its own work, as when timed alone. Each side's time per
+// table becomes a counter.
+constexpr int tablesPerTurn = 8;
+
+void timeSidesInTurns(benchmark::State& state, const fs::path& file)
+{
+    static constexpr const char* sides[] = {"ours", "ours_fixed_probe", "libmount"};
+    const platform::SystemMountProbe system;
+    const FixedProbe fixed;
+    const auto timeOne = [&](std::size_t side) {
+        return side == 0 ? tableSeconds(file, system) : side == 1 ? tableSeconds(file, fixed) : libmountSeconds(file);
+    };
+    std::array<double, std::size(sides)> totals{};
+    std::size_t first = 0;
+    for (auto _ : state) {
+        double ours = 0;
+        for (std::size_t k = 0; k < std::size(sides); ++k) {
+            const std::size_t side = (first + k) % std::size(sides);
+            double seconds = 0;
+            for (int t = 0; t < tablesPerTurn; ++t)
+                seconds += timeOne(side);
+            totals[side] += seconds / tablesPerTurn;
+            if (side == 0)
+                ours = seconds / tablesPerTurn;
+        }
+        state.SetIterationTime(ours);
+        first = (first + 1) % std::size(sides);
+    }
+    for (std::size_t side = 0; side < std::size(sides); ++side)
+        state.counters[sides[side]] = benchmark::Counter(totals[side], benchmark::Counter::kAvgIterations);
 }
 
 class DriveTableArea final : public Area {
@@ -197,25 +233,24 @@ public:
     void registerBenchmarks() override
     {
         const auto timed = [](benchmark::internal::Benchmark* b) {
-            b->UseManualTime()->Iterations(40)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(
-                benchmark::kMicrosecond);
+            b->UseManualTime()
+                ->Iterations(40 / tablesPerTurn)
+                ->Repetitions(15)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMicrosecond);
         };
         for (const char* table : tables) {
             for (const int lines : sizes) {
                 const fs::path file = dir_.path() / (std::string(table) + "-" + std::to_string(lines));
                 std::ofstream(file) << mountInfo(table, lines, dir_.path());
-                timed(benchmark::RegisterBenchmark(name(table, "ours", lines).c_str(),
-                                                   [this, file](benchmark::State& state) {
-                                                       timeTable(state, file, platform::SystemMountProbe());
-                                                       WatchingProbe watching;
-                                                       platform::drivesFromMountInfo(file, watching);
-                                                       networkQuestions_ += watching.networkQuestions;
-                                                   }));
                 timed(benchmark::RegisterBenchmark(
-                    name(table, "ours_fixed_probe", lines).c_str(),
-                    [file](benchmark::State& state) { timeTable(state, file, FixedProbe()); }));
-                timed(benchmark::RegisterBenchmark(name(table, "libmount", lines).c_str(),
-                                                   [file](benchmark::State& state) { timeLibmount(state, file); }));
+                    (std::string("drive_table/") + table + "/" + std::to_string(lines)).c_str(),
+                    [this, file](benchmark::State& state) {
+                        timeSidesInTurns(state, file);
+                        WatchingProbe watching;
+                        platform::drivesFromMountInfo(file, watching);
+                        networkQuestions_ += watching.networkQuestions;
+                    }));
             }
         }
     }
