@@ -184,25 +184,14 @@ public:
         for (const int folders : {small, large}) {
             const int iterations = folders == small ? 40 : 1;
             const int repetitions = 15;
-            benchmark::RegisterBenchmark(name("ours", folders).c_str(),
-                                         [this, folders](benchmark::State& state) {
-                                             FolderView& view = this->view(folders);
-                                             for (auto _ : state)
-                                                 state.SetIterationTime(view.fill());
-                                             if (view.shown != folders)
-                                                 state.SkipWithError("the tree does not show every folder");
-                                         })
-                ->UseManualTime()
-                ->Iterations(iterations)
-                ->Repetitions(repetitions)
-                ->ReportAggregatesOnly(true)
-                ->Unit(benchmark::kMillisecond);
-            if (folders == small) {
-                benchmark::RegisterBenchmark(name("ours_first", folders).c_str(),
-                                             [this, folders](benchmark::State& state) {
+            // The tree filled by fill (the root read again) or by fillNext
+            // (the other root read first).
+            const auto addOurs = [&](const char* side, double (FolderView::*fill)()) {
+                benchmark::RegisterBenchmark(name(side, folders).c_str(),
+                                             [this, folders, fill](benchmark::State& state) {
                                                  FolderView& view = this->view(folders);
                                                  for (auto _ : state)
-                                                     state.SetIterationTime(view.fillNext());
+                                                     state.SetIterationTime((view.*fill)());
                                                  if (view.shown != folders)
                                                      state.SkipWithError("the tree does not show every folder");
                                              })
@@ -211,7 +200,10 @@ public:
                     ->Repetitions(repetitions)
                     ->ReportAggregatesOnly(true)
                     ->Unit(benchmark::kMillisecond);
-            }
+            };
+            addOurs("ours", &FolderView::fill);
+            if (folders == small)
+                addOurs("ours_first", &FolderView::fillNext);
             benchmark::RegisterBenchmark(name("readdir_sort", folders).c_str(),
                                          [this, folders](benchmark::State& state) {
                                              this->view(folders);
