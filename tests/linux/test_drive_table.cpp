@@ -355,6 +355,11 @@ struct RemovableCase {
     bool removable;
 };
 
+void PrintTo(const RemovableCase& c, std::ostream* out)
+{
+    *out << "8:" << c.minor << (c.removable ? " removable" : " fixed");
+}
+
 class RemovableFlag : public ::testing::TestWithParam<RemovableCase> {};
 
 TEST_P(RemovableFlag, ReadFromTheWholeDisk)
