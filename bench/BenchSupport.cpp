@@ -43,6 +43,27 @@ std::optional<double> MedianReporter::median(const std::string& name) const
     return found->second;
 }
 
+void timeInTurns(benchmark::State& state, const std::vector<Side>& sides, int runsPerTurn, std::size_t& turn)
+{
+    std::vector<double> perRun(sides.size(), 0.0);
+    for (auto _ : state) {
+        double first = 0;
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t side = (turn + k) % sides.size();
+            double seconds = 0;
+            for (int run = 0; run < runsPerTurn; ++run)
+                seconds += sides[side].timedRun();
+            perRun[side] += seconds / runsPerTurn;
+            if (side == 0)
+                first = seconds / runsPerTurn;
+        }
+        state.SetIterationTime(first);
+        ++turn;
+    }
+    for (std::size_t side = 0; side < sides.size(); ++side)
+        state.counters[sides[side].name] = benchmark::Counter(perRun[side], benchmark::Counter::kAvgIterations);
+}
+
 std::string milliseconds(double seconds)
 {
     char text[32];

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,22 @@ public:
 private:
     std::map<std::string, double> medians_;
 };
+
+// One side of a comparison timed in turns: its counter's name, and one run
+// of its work, which times itself (what it readies first is not timed).
+struct Side {
+    const char* name;
+    std::function<double()> timedRun;
+};
+
+// Times the sides in turns within each iteration, runsPerTurn runs of a side
+// at a time, and gives each side's seconds per run as a counter (see
+// MedianReporter), so that both sides' medians are taken over the same
+// moments: the machine's speed can change by half from one moment to the
+// next. The first side of a turn changes from one iteration to the next;
+// turn, kept by the caller, carries that on from one repetition to the next.
+// The iteration's time is the first side's.
+void timeInTurns(benchmark::State& state, const std::vector<Side>& sides, int runsPerTurn, std::size_t& turn);
 
 // One group of comparisons: registers its benchmarks, then says from the
 // medians whether its goals are met.

@@ -160,45 +160,20 @@ private:
     PaintCounter statusPaints_;
 };
 
-// Times the window's run and a bare loop over the same paths in turns, the
-// root made ready before each, and gives each side's time per run as a
-// counter ("ours", and loopName) whose median the reporter keeps. Which side
-// goes first changes from run to run (and from repetition to repetition:
-// five runs each).
-template <class Ready, class Loop>
-void timeInTurns(benchmark::State& state, CreationSetup& s, const char* loopName, Ready ready, Loop loopStep)
+// A bare loop of op over the paths, timed.
+template <class Op>
+double timedLoop(const std::vector<std::string>& paths, Op op)
 {
-    double ours = 0;
-    double bare = 0;
-    bool oursFirst = s.runs % 2 == 0;
-    for (auto _ : state) {
-        double run = 0;
-        for (const bool oursTurn : {oursFirst, !oursFirst}) {
-            ready();
-            if (oursTurn) {
-                run = s.run();
-                ours += run;
-            } else {
-                const auto start = Clock::now();
-                for (const std::string& p : s.paths)
-                    loopStep(p);
-                bare += secondsBetween(start, Clock::now());
-            }
-        }
-        state.SetIterationTime(run);
-        oursFirst = !oursFirst;
-    }
-    state.counters["ours"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
-    state.counters[loopName] = benchmark::Counter(bare, benchmark::Counter::kAvgIterations);
+    const auto start = Clock::now();
+    for (const std::string& p : paths)
+        op(p);
+    return secondsBetween(start, Clock::now());
 }
 
 class CreationArea final : public Area {
 public:
-    // Both sides of a comparison run in one benchmark, in turns: the
-    // machine's speed can change by half from one moment to the next (a
-    // virtual machine whose host is busy), and two sides timed apart would
-    // each fall into fast and slow spells at random. The medians of each side
-    // are then taken over the same spells.
+    // Both sides of a comparison run in one benchmark, in turns (see
+    // timeInTurns), a run of each side a turn.
     void registerBenchmarks() override
     {
         const auto add = [](const char* name, auto&& body) {
@@ -211,20 +186,32 @@ public:
         };
         add("creation/empty_root", [this](benchmark::State& state) {
             CreationSetup& s = setup();
-            timeInTurns(
-                state, s, "mkdir_loop", [&s] { s.emptyRoot(); },
-                [](const std::string& p) { benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777)); });
+            const auto mkdirOne = [](const std::string& p) { benchmark::DoNotOptimize(::mkdir(p.c_str(), 0777)); };
+            timeInTurns(state,
+                        {{"ours",
+                          [&s] {
+                              s.emptyRoot();
+                              return s.run();
+                          }},
+                         {"mkdir_loop",
+                          [&s, &mkdirOne] {
+                              s.emptyRoot();
+                              return timedLoop(s.paths, mkdirOne);
+                          }}},
+                        1, turn_);
             check(state, s);
         });
         add("creation/all_exist", [this](benchmark::State& state) {
             CreationSetup& s = setup();
             makeFolders(s.paths);
-            timeInTurns(
-                state, s, "stat_loop", [] {},
-                [](const std::string& p) {
-                    struct stat st {};
-                    benchmark::DoNotOptimize(::stat(p.c_str(), &st));
-                });
+            const auto statOne = [](const std::string& p) {
+                struct stat st {};
+                benchmark::DoNotOptimize(::stat(p.c_str(), &st));
+            };
+            timeInTurns(state,
+                        {{"ours", [&s] { return s.run(); }},
+                         {"stat_loop", [&s, &statOne] { return timedLoop(s.paths, statOne); }}},
+                        1, turn_);
             check(state, s);
         });
     }
@@ -263,6 +250,7 @@ private:
     }
 
     std::unique_ptr<CreationSetup> setup_;
+    std::size_t turn_ = 0; // which side goes first, carried on from repetition to repetition
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <libmount.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -184,40 +183,9 @@ double libmountSeconds(const fs::path& file)
 
 // The table with the system probe ("ours"), with a probe that answers at
 // once ("ours_fixed_probe") and libmount's parse alone ("libmount"), timed in
-// turns of a few tables each, the first side changing from one turn to the
-// next: each side's median is then taken over the same moments (the
-// machine's speed changes by half at times), and each side still runs on
-// caches warmed by its own work, as when timed alone. Each side's time per
-// table becomes a counter.
+// turns (see timeInTurns) of a few tables each, so that each side still runs
+// on caches warmed by its own work, as when timed alone.
 constexpr int tablesPerTurn = 8;
-
-void timeSidesInTurns(benchmark::State& state, const fs::path& file)
-{
-    static constexpr const char* sides[] = {"ours", "ours_fixed_probe", "libmount"};
-    const platform::SystemMountProbe system;
-    const FixedProbe fixed;
-    const auto timeOne = [&](std::size_t side) {
-        return side == 0 ? tableSeconds(file, system) : side == 1 ? tableSeconds(file, fixed) : libmountSeconds(file);
-    };
-    std::array<double, std::size(sides)> totals{};
-    std::size_t first = 0;
-    for (auto _ : state) {
-        double ours = 0;
-        for (std::size_t k = 0; k < std::size(sides); ++k) {
-            const std::size_t side = (first + k) % std::size(sides);
-            double seconds = 0;
-            for (int t = 0; t < tablesPerTurn; ++t)
-                seconds += timeOne(side);
-            totals[side] += seconds / tablesPerTurn;
-            if (side == 0)
-                ours = seconds / tablesPerTurn;
-        }
-        state.SetIterationTime(ours);
-        first = (first + 1) % std::size(sides);
-    }
-    for (std::size_t side = 0; side < std::size(sides); ++side)
-        state.counters[sides[side]] = benchmark::Counter(totals[side], benchmark::Counter::kAvgIterations);
-}
 
 class DriveTableArea final : public Area {
 public:
@@ -246,7 +214,13 @@ public:
                 timed(benchmark::RegisterBenchmark(
                     (std::string("drive_table/") + table + "/" + std::to_string(lines)).c_str(),
                     [this, file](benchmark::State& state) {
-                        timeSidesInTurns(state, file);
+                        const platform::SystemMountProbe system;
+                        const FixedProbe fixed;
+                        timeInTurns(state,
+                                    {{"ours", [&] { return tableSeconds(file, system); }},
+                                     {"ours_fixed_probe", [&] { return tableSeconds(file, fixed); }},
+                                     {"libmount", [&] { return libmountSeconds(file); }}},
+                                    tablesPerTurn, turn_);
                         WatchingProbe watching;
                         platform::drivesFromMountInfo(file, watching);
                         networkQuestions_ += watching.networkQuestions;
@@ -315,6 +289,7 @@ public:
 private:
     TempDir dir_;
     int networkQuestions_ = 0;
+    std::size_t turn_ = 0; // which side goes first, carried on from repetition to repetition
 };
 
 } // namespace
