@@ -213,7 +213,9 @@ void MainWindow::connectHandlers()
 
 // The window's first state: the option strip's defaults, the language of the
 // settings file, the pictures and the drives. A failure stops it where it
-// happened and the window opens in the state reached.
+// happened and the window opens in the state reached; a settings file that
+// cannot be read or made is reported on its own and costs the session its
+// language only (English), never the drives.
 void MainWindow::startUp()
 {
     selectedDrive_ = -1;
@@ -223,7 +225,7 @@ void MainWindow::startUp()
     fillFSeriesList();
     language_ = text::English;
     followLanguage();
-    loadSettings();
+    state_->commands.run([this] { loadSettings(); });
     applyLanguage();
     loadImageLists();
     buildDriveList();
@@ -312,11 +314,13 @@ void MainWindow::followLanguage()
         QCoreApplication::removeTranslator(&state_->qtTexts);
 }
 
+// A language chosen by the user is written at close, whatever the file held.
 void MainWindow::chooseEnglish()
 {
     state_->commands.run([this] {
         setLanguage(text::English);
         applyLanguage();
+        settingsKnown_ = true;
     });
 }
 
@@ -325,6 +329,7 @@ void MainWindow::chooseFrench()
     state_->commands.run([this] {
         setLanguage(text::French);
         applyLanguage();
+        settingsKnown_ = true;
     });
 }
 
@@ -334,6 +339,7 @@ void MainWindow::loadSettings()
 {
     const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
     setLanguage(state_->settings.read(wait.waiting()) == text::English ? text::English : text::French);
+    settingsKnown_ = true;
 }
 
 void MainWindow::saveSettings()
@@ -353,10 +359,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // Whatever way the window is closed, the settings are written once, and a
-    // failure to write them is shown without keeping the program open.
+    // failure to write them is shown without keeping the program open. A file
+    // that could not be read is left as it is: the window's English would
+    // replace a choice it never saw.
     if (!closed_) {
         closed_ = true;
-        state_->commands.run([this] { saveSettings(); });
+        if (settingsKnown_)
+            state_->commands.run([this] { saveSettings(); });
     }
     event->accept();
 }

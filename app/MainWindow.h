@@ -109,5 +109,6 @@ private:
     text::LanguageId language_ = text::English; // the interface language in force
     int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
     bool activatedOnce_ = false;                // the first activation (the folder read) happened
+    bool settingsKnown_ = false;                // the file was read or made, or a language chosen: the close writes it
     bool closed_ = false;                       // the settings were written at close
 };

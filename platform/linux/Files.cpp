@@ -267,43 +267,85 @@ void overwriteInPlace(int fd, std::string_view bytes)
 
 } // namespace
 
-void replaceFile(const fs::path& p, std::string_view bytes)
-{
-    // Links are followed by the kernel as it follows them for this user (a
-    // link another user planted in a shared folder is refused there), never
-    // by hand here. What p leads to is looked at before anything is opened:
-    // a folder, a device or a FIFO is never opened.
-    struct stat st {};
-    bool replacing = retryInterrupted([&] { return ::stat(p.c_str(), &st); }) == 0;
-    if (!replacing && errno != ENOENT)
-        throwIoError(errno);
-    if (replacing && !S_ISREG(st.st_mode))
-        throw IoError(IoCode::AccessDenied);
+namespace {
 
-    // The old file, if any, is held locked until its successor is in place.
-    // Opening it for writing also refuses what it always refused (a
-    // read-only file or filesystem, a file in use). A dangling link gets the
-    // file it leads to made by the kernel, which is then replaced as any
-    // other and removed again when that fails.
-    Fd old;
-    bool made = false;
-    if (replacing) {
-        old = Fd(retryInterrupted([&] { return ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-    } else if (retryInterrupted([&] { return ::lstat(p.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode)) {
-        old = Fd(retryInterrupted(
-            [&] { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666); }));
-        replacing = made = true;
-    }
-    if (replacing) {
-        if (old.get() < 0)
+// The file p leads to, claimed for replacing: opened for writing and locked
+// exclusively until its successor is in place. Empty when there is none.
+struct ClaimedFile {
+    Fd fd;
+    struct stat st {};
+    bool made = false; // made by the claim itself, through a dangling link
+};
+
+// True when the file locked as fd is still the one p leads to: another copy
+// of the program may have put its successor in place after this one opened
+// the old file and before it got the lock (the old file is then unlinked,
+// or another file stands at the name), and a file no longer named is no
+// file to replace.
+bool stillNamed(const fs::path& p, const struct stat& locked)
+{
+    struct stat named {};
+    return locked.st_nlink > 0 && retryInterrupted([&] { return ::stat(p.c_str(), &named); }) == 0
+        && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+}
+
+// Links are followed by the kernel as it follows them for this user (a link
+// another user planted in a shared folder is refused there), never by hand
+// here. What p leads to is looked at before anything is opened: a folder, a
+// device or a FIFO is never opened. The old file, if any, is held locked
+// until its successor is in place. Opening it for writing also refuses what
+// it always refused (a read-only file or filesystem, a file in use). A
+// dangling link gets the file it leads to made by the kernel, which is then
+// replaced as any other and removed again when that fails.
+ClaimedFile claim(const fs::path& p)
+{
+    // A claim that keeps losing to other copies' replacements gives way as
+    // a held file does.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        ClaimedFile claimed;
+        struct stat& st = claimed.st;
+        const bool exists = retryInterrupted([&] { return ::stat(p.c_str(), &st); }) == 0;
+        if (!exists && errno != ENOENT)
             throwIoError(errno);
-        if (retryInterrupted([&] { return ::fstat(old.get(), &st); }) != 0)
+        if (exists && !S_ISREG(st.st_mode))
+            throw IoError(IoCode::AccessDenied);
+        if (exists) {
+            claimed.fd =
+                Fd(retryInterrupted([&] { return ::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+        } else if (retryInterrupted([&] { return ::lstat(p.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode)) {
+            claimed.fd = Fd(retryInterrupted(
+                [&] { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666); }));
+            claimed.made = true;
+        } else {
+            return claimed;
+        }
+        if (claimed.fd.get() < 0)
+            throwIoError(errno);
+        if (retryInterrupted([&] { return ::fstat(claimed.fd.get(), &st); }) != 0)
             throwIoError(errno);
         if (!S_ISREG(st.st_mode))
             throw IoError(IoCode::AccessDenied);
-        if (retryInterrupted([&] { return ::flock(old.get(), LOCK_EX | LOCK_NB); }) != 0)
+        if (retryInterrupted([&] { return ::flock(claimed.fd.get(), LOCK_EX | LOCK_NB); }) != 0)
             throwIoError(errno);
+        if (retryInterrupted([&] { return ::fstat(claimed.fd.get(), &st); }) != 0)
+            throwIoError(errno);
+        if (stillNamed(p, st))
+            return claimed;
+        if (attempt == attempts)
+            throw IoError(IoCode::SharingViolation);
     }
+}
+
+} // namespace
+
+void replaceFile(const fs::path& p, std::string_view bytes)
+{
+    ClaimedFile claimed = claim(p);
+    const Fd& old = claimed.fd;
+    const struct stat& st = claimed.st;
+    const bool replacing = old.get() >= 0;
+    const bool made = claimed.made;
     const fs::path target = replacing ? openedName(old.get()) : p;
 
     try {

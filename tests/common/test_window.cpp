@@ -151,25 +151,65 @@ TEST(MainWindow, EveryWayOfClosingWritesTheSettingsOnce)
     }
 }
 
-TEST(MainWindow, FolderNamedLikeTheSettingsFileStopsStartUp)
+// Where the settings file cannot be made (here a folder of its name; a copy
+// unpacked where the user may not write is the same), start-up says so once
+// and goes on in English, with its drives.
+TEST(MainWindow, FolderNamedLikeTheSettingsFileIsReportedAndStartUpGoesOn)
 {
     MOKRAN_NEEDS_DRIVE_ROOTS();
     AppFixture f;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
-    std::filesystem::create_directory(settings::settingsPath(f.settingsDir.path()));
+    const auto file = settings::settingsPath(f.settingsDir.path());
+    std::filesystem::create_directory(file);
     f.start();
 
-    // The error box came before the window, and the rest of start-up was skipped.
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].title, "Mokran");
     EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
     EXPECT_EQ(f.boxes.shown[0].buttons, QStringList{"OK"});
     EXPECT_TRUE(f.window().isVisible());
-    EXPECT_EQ(f.child<QToolButton>("createButton")->text(), "Créer les répertoires"); // the layout's own
-    EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
-    // What was done before the failure stays: the number list is there.
+    expectLanguage(f, text::English);
     EXPECT_EQ(f.child<QComboBox>("lastFNumber")->count(), 255);
+    ASSERT_EQ(f.child<QListWidget>("driveList")->count(), 1);
+    f.clickDrive(0);
+    EXPECT_EQ(f.window().statusText(), "c: [system]");
+
+    // Nothing was read, so the close writes nothing and says nothing more.
+    f.window().close();
+    EXPECT_FALSE(f.window().isVisible());
+    EXPECT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// Without a settings folder (the executable's own path could not be read),
+// the settings are neither read nor written anywhere else, the working
+// folder least of all, even when a language is chosen.
+TEST(MainWindow, WithoutASettingsFolderTheSettingsAreWrittenNowhere)
+{
+    TempDir working;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(working.path());
+    struct Restore {
+        std::filesystem::path folder;
+        ~Restore() { std::filesystem::current_path(folder); }
+    } const restore{before};
+    BoxAnswerer boxes;
+    app::Environment env;
+    env.settingsFolderFailure = platform::IoCode::FileNotFound;
+    env.title = QStringLiteral("Mokran");
+    env.dialogRunner = boxes.runner();
+    MainWindow window(std::move(env));
+    window.show();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Fichier introuvable.");
+
+    window.findChild<QAction*>("frenchAction")->trigger();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(boxes.shown.size(), 2u) << "the chosen language was written somewhere";
+    EXPECT_EQ(boxes.shown[1].text, "Fichier introuvable.");
+    EXPECT_TRUE(namesIn(working.path()).empty());
 }
 
 TEST(AboutBox, ShowsTheLanguageInForceEachTime)

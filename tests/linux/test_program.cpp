@@ -198,20 +198,23 @@ TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
         const char* box;    // the box that says what failed; null for none
         bool endedBySignal; // SIGTERM left to the system
         std::set<std::string> besideIt;
+        bool drivesListed; // a failure of the settings alone costs nothing else
     };
     const Case cases[] = {
         {"no /proc",
          {"unshare", "--mount", "--propagation", "private", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\""},
          "box=Mokran|Fichier introuvable.|critical",
          false,
-         {"mokran"}},
+         {"mokran"},
+         false},
         {"no thread to be had",
          {"sh", "-c", "echo $$ > \"$0/cgroup.procs\" && exec \"$1\"", cgroup},
          // The settings are read on a thread of their own: wanting one is
          // the settings' failure, and nothing is written.
          "box=Mokran|Erreur E/S 8.|critical",
          true,
-         {"mokran"}},
+         {"mokran"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +236,7 @@ TEST(StartUp, WhatTheSystemDeniesIsReportedNeverAnAbort)
         if (c.box != nullptr) {
             EXPECT_TRUE(program.waitFor(c.box, std::chrono::seconds(10))) << "no box saying what failed";
         }
+        EXPECT_EQ(!reported(program, "drives=0"), c.drivesListed);
         ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
         const int status = program.wait();
         ASSERT_NE(status, -1) << "the program did not end";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -26,6 +27,33 @@
 #include <thread>
 
 using namespace testsupport;
+
+namespace {
+
+// Runs before each exclusive lock the program takes on a file named
+// MOKRAN.cfg, while set: what another copy of the program could do between
+// this copy's opening of the file and its lock.
+std::function<void()> beforeSettingsLock;
+
+bool isSettingsFile(int fd)
+{
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+    std::error_code ec;
+    return std::filesystem::read_symlink(handle, ec).filename() == "MOKRAN.cfg";
+}
+
+} // namespace
+
+// The program's flock calls come here first (this test binary's own
+// definition is the one they link to), then go on to the system's.
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static const auto systemFlock = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (beforeSettingsLock && (operation & LOCK_EX) != 0 && isSettingsFile(fd))
+        beforeSettingsLock();
+    return systemFlock(fd, operation);
+}
 
 TEST(SettingsFiles, AFileInAMissingFolderCannotBeWritten)
 {
@@ -105,6 +133,46 @@ TEST(SettingsFiles, AnotherCopyHoldingTheFileIsASharingViolation)
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
         ::close(fd);
         EXPECT_EQ(settings::readLanguage(dir.path()), text::English);
+    }
+}
+
+// Two copies closing at once: the other one puts its file in place after this
+// one opened the old file and before it locked it. This one then holds a file
+// that is no longer named; it replaces the file now at the name, or gives way
+// with a sharing violation when the other copy keeps winning, and never makes
+// a file of another name.
+TEST(SettingsFiles, AFileReplacedBetweenOpeningAndLockingIsNotTheOneReplaced)
+{
+    struct Case {
+        const char* name;
+        int otherCopyWins; // how many of this copy's locks the other copy gets ahead of
+        int code;
+        text::LanguageId left; // what the file at the name says in the end
+    };
+    const Case cases[] = {
+        {"once", 1, 0, text::French},
+        {"every time", 1000, 32, text::English},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = settings::settingsPath(dir.path());
+        writeBytes(file, settings::settingsBytes(text::English));
+        int wins = 0;
+        beforeSettingsLock = [&] {
+            if (wins == c.otherCopyWins)
+                return;
+            ++wins;
+            const auto successor = dir.path() / ".other-copy";
+            writeBytes(successor, settings::settingsBytes(text::English));
+            std::filesystem::rename(successor, file);
+        };
+        const int code = ioCode([&] { settings::writeLanguage(dir.path(), text::French); });
+        beforeSettingsLock = nullptr;
+        EXPECT_EQ(code, c.code);
+        EXPECT_GE(wins, 1) << "the other copy never came between open and lock";
+        EXPECT_EQ(readBytes(file), settings::settingsBytes(c.left));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"MOKRAN.cfg"});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/common/WindowFixtures.h"
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TempFs.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -43,6 +45,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace testsupport;
@@ -180,21 +183,27 @@ TEST_P(SettingsName, ThatIsNoPlainFileNeitherHangsNorGetsWritten)
     if (c.folder) {
         ASSERT_EQ(f.boxes.shown.size(), 1u);
         EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
-        EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 0);
+        expectLanguage(f, text::English);
     } else {
         EXPECT_TRUE(f.boxes.shown.empty());
         expectLanguage(f, text::French);
-        EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 1);
     }
+    EXPECT_EQ(f.child<QListWidget>("driveList")->count(), 1);
     f.boxes.shown.clear();
     {
         Deadline deadline(std::chrono::seconds(30), std::string("closing with ") + c.name);
         f.window().close();
     }
     EXPECT_FALSE(f.window().isVisible());
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
-    EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    if (c.folder) {
+        // It could not be made at start-up: the close leaves it alone too.
+        EXPECT_TRUE(f.boxes.shown.empty());
+    } else {
+        // Read as French, so the close writes it, which is refused.
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        EXPECT_EQ(f.boxes.shown[0].text, "Accès au fichier refusé.");
+        EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+    }
     EXPECT_EQ(namesIn(dir), names);
     EXPECT_EQ(fs::symlink_status(file).type(), kind);
     if (c.folder) {
@@ -232,6 +241,158 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, SettingsName, ::testing::Values(
                 },
                 true}),
     [](const ::testing::TestParamInfo<NoPlainFile>& test) { return std::string(test.param.name); });
+// clang-format on
+
+namespace {
+
+// A settings folder that start-up cannot read the file from, or make it in.
+struct SettingsFault {
+    std::filesystem::path folder;
+    std::shared_ptr<void> keep; // what keeps the fault up; null when it could not be made
+    std::function<void()> lift; // ends the fault; empty when a test cannot
+    std::string whyNot;
+    std::filesystem::path seen; // where the test looks at what the folder holds, when not there
+};
+
+struct SettingsFaultCase {
+    const char* name;
+    std::function<SettingsFault(const std::filesystem::path& tempFolder)> make;
+    const char* box; // what start-up reports
+};
+
+void PrintTo(const SettingsFaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+SettingsFault cannotBeMade(std::string why)
+{
+    SettingsFault fault;
+    fault.whyNot = std::move(why);
+    return fault;
+}
+
+// A FUSE volume whose settings file sits on it in French, failing as rules say.
+SettingsFault frenchFileOn(std::vector<std::string> rules)
+{
+    auto volume = std::make_shared<FaultyFs>(std::move(rules));
+    writeBytes(settings::settingsPath(volume->backing()), settings::settingsBytes(text::French));
+    if (!volume->mount())
+        return cannotBeMade(volume->error());
+    return {volume->mountPoint(), volume, [] {}, {}, volume->backing()};
+}
+
+struct StoppedShare {
+    SettingsFault volume;
+    std::unique_ptr<StoppedProcess> daemon;
+};
+
+} // namespace
+
+class SettingsAtStartUp : public ::testing::TestWithParam<SettingsFaultCase> {};
+
+// Whatever keeps start-up from reading or making the settings file, it is
+// reported once and start-up goes on: the drives are listed and the window
+// works, in English. The close then leaves the file as it is, since what it
+// holds was never seen, unless a language was chosen meanwhile: that choice
+// is written.
+TEST_P(SettingsAtStartUp, IsReportedOnceAndCostsNeitherTheDrivesNorTheFile)
+{
+    MOKRAN_NEEDS_DRIVE_ROOTS();
+    const SettingsFaultCase& c = GetParam();
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "English chosen, then closed" : "closed without choosing");
+        TempDir temp;
+        SettingsFault fault = c.make(temp.path());
+        if (!fault.keep)
+            MOKRAN_FIXTURE_MISSING(fault.whyNot);
+        if (choose && !fault.lift)
+            continue;
+        // Looked at where the fault does not reach (a FUSE volume's backing folder).
+        const auto file = settings::settingsPath(fault.seen.empty() ? fault.folder : fault.seen);
+        const bool plainFile = std::filesystem::is_regular_file(file);
+        const std::string before = plainFile ? readBytes(file) : std::string();
+        AppFixture f;
+        f.addDrive('c', DriveKind::Fixed, "c: [system]");
+        f.settingsFolder = fault.folder;
+        f.start();
+
+        ASSERT_EQ(f.boxes.shown.size(), 1u);
+        EXPECT_EQ(f.boxes.shown[0].text, c.box);
+        EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(f.window().isVisible());
+        expectLanguage(f, text::English);
+        ASSERT_EQ(f.child<QListWidget>("driveList")->count(), 1);
+        f.clickDrive(0);
+        EXPECT_EQ(f.window().selectedDrive(), 0);
+        EXPECT_EQ(f.window().statusText(), "c: [system]");
+
+        if (choose) {
+            fault.lift();
+            f.child<QAction>("englishAction")->trigger();
+        }
+        f.window().close();
+        EXPECT_FALSE(f.window().isVisible());
+        EXPECT_EQ(f.boxes.shown.size(), 1u) << "a second box, at close";
+        if (choose) {
+            EXPECT_EQ(readBytes(file), settings::settingsBytes(text::English));
+        } else if (plainFile) {
+            EXPECT_EQ(readBytes(file), before) << "the close wrote over a file it never read";
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(file));
+        }
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsAtStartUp, ::testing::Values(
+    SettingsFaultCase{"AFolderNamedLikeTheFile",
+        [](const std::filesystem::path& temp) {
+            std::filesystem::create_directory(settings::settingsPath(temp));
+            return SettingsFault{temp, std::make_shared<int>(0),
+                                 [temp] { std::filesystem::remove(settings::settingsPath(temp)); }, {}, {}};
+        },
+        "Accès au fichier refusé."},
+    SettingsFaultCase{"AReadOnlyFolderWithoutTheFile",
+        [](const std::filesystem::path&) {
+            auto volume = std::make_shared<LoopMount>("ext4", 8);
+            if (!volume->ok() || !volume->remountReadOnly())
+                return cannotBeMade("no read-only volume: " + volume->error());
+            return SettingsFault{volume->mountPoint(), volume, [volume] {
+                ASSERT_EQ(run("mount -o remount,rw " + shellQuoted(volume->mountPoint())), 0);
+            }, {}, {}};
+        },
+        "Erreur E/S 19."},
+    SettingsFaultCase{"AnotherCopyHoldingTheFile",
+        [](const std::filesystem::path& temp) {
+            writeBytes(settings::settingsPath(temp), settings::settingsBytes(text::French));
+            // Another copy of the program putting its choice in place.
+            auto held = std::make_shared<int>(::open(settings::settingsPath(temp).c_str(), O_RDONLY | O_CLOEXEC));
+            if (*held < 0 || ::flock(*held, LOCK_EX) != 0)
+                return cannotBeMade("the file cannot be locked");
+            return SettingsFault{temp, held, [held] { ::close(std::exchange(*held, -1)); }, {}, {}};
+        },
+        "Erreur E/S 32."},
+    SettingsFaultCase{"AFirstLookThatFails",
+        [](const std::filesystem::path&) { return frenchFileOn({"lookup:MOKRAN.cfg:" + std::to_string(EIO) + ":1"}); },
+        "Erreur E/S 1117."},
+    SettingsFaultCase{"AFileThatCannotBeRead",
+        [](const std::filesystem::path&) { return frenchFileOn({"read:MOKRAN.cfg:" + std::to_string(EIO)}); },
+        "Erreur E/S 1117."},
+    SettingsFaultCase{"ASettingsShareThatStopsAnswering",
+        [](const std::filesystem::path&) {
+            auto share = std::make_shared<StoppedShare>();
+            share->volume = frenchFileOn({});
+            if (!share->volume.keep)
+                return cannotBeMade(share->volume.whyNot);
+            share->daemon = std::make_unique<StoppedProcess>(fuseDaemonOf(share->volume.folder));
+            if (!share->daemon->ok())
+                return cannotBeMade("the share's daemon cannot be stopped");
+            // The stuck read returns only once the daemon goes on: nothing lifts it in time.
+            return SettingsFault{share->volume.folder, share, {}, {}, share->volume.seen};
+        },
+        "Erreur E/S 121."}),
+    [](const ::testing::TestParamInfo<SettingsFaultCase>& test) { return std::string(test.param.name); });
 // clang-format on
 
 TEST(MainWindow, AStoppedNtfsDaemonDoesNotHoldStartUp)

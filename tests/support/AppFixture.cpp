@@ -86,7 +86,7 @@ void AppFixture::unmountDrive(char letter)
 MainWindow& AppFixture::start()
 {
     app::Environment env;
-    env.settingsFolder = settingsDir.path();
+    env.settingsFolder = settingsFolder.empty() ? settingsDir.path() : settingsFolder;
     env.title = QStringLiteral("Mokran");
     env.readDrives = readDrives ? readDrives : [list = drives] { return list; };
     env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;

@@ -66,6 +66,8 @@ public:
     // machine's own: platform::systemDrives).
     std::function<std::vector<platform::Drive>()> readDrives;
     TempDir settingsDir;
+    // When set, the next window keeps its settings here instead of in settingsDir.
+    std::filesystem::path settingsFolder;
     BoxAnswerer boxes;
 
     // Adds a drive whose root is a fresh DriveRoot (or root, a mount root,
