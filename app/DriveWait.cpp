@@ -60,9 +60,10 @@ bool DriveWait::InputBlock::eventFilter(QObject* watched, QEvent* event)
     return isUserInput(event->type()) || QObject::eventFilter(watched, event);
 }
 
-DriveWait::DriveWait(const CommandRunner& commands, std::chrono::milliseconds limit) : commands_(commands)
+DriveWait::DriveWait(const CommandRunner& commands, std::chrono::milliseconds limit)
+    : commands_(commands),
+      waiting_(limit)
 {
-    waiting_.limit = limit;
     waiting_.idle = [this](const platform::Progress& progress) { idle(progress); };
     waiting_.stopWanted = [this] { return closeAsked(); };
 }

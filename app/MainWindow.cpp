@@ -25,6 +25,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -34,6 +35,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -156,6 +158,10 @@ void MainWindow::setFonts()
 
 void MainWindow::finishLayout()
 {
+    for (const create::FolderSet& set : create::folderSets())
+        folderSetBox(set).setText(QString::fromUtf8(set.caption.data(), static_cast<int>(set.caption.size())));
+    ui_->fSeriesBox->setText(
+        QString::fromUtf8(create::FSeriesCaption.data(), static_cast<int>(create::FSeriesCaption.size())));
     statusText_ = new QLabel(ui_->statusLine);
     ui_->statusLine->addWidget(statusText_, 1);
     ui_->folderTree->setModel(folderModel_);
@@ -223,10 +229,9 @@ void MainWindow::startUp()
     ui_->lastFNumber->setEnabled(false);
     ui_->defaultFoldersBox->setChecked(true);
     fillFSeriesList();
-    language_ = text::English;
-    followLanguage();
-    state_->commands.run([this] { loadSettings(); });
-    applyLanguage();
+    text::LanguageId language = text::English;
+    state_->commands.run([this, &language] { language = readSettings(); });
+    applyLanguage(language);
     loadImageLists();
     buildDriveList();
 }
@@ -262,9 +267,14 @@ void MainWindow::buildDriveList()
     }
 }
 
-void MainWindow::applyLanguage()
+// Everything the language changes, at once: the captions, the check mark,
+// the names screen readers read, and Qt's own texts (a field's context menu,
+// say), from Qt's translation when it is installed.
+void MainWindow::applyLanguage(text::LanguageId language)
 {
     using text::Table;
+    language_ = language;
+    (language == text::English ? ui_->englishAction : ui_->frenchAction)->setChecked(true);
     ui_->createButton->setText(text(Table::ButtonCaptions, 1));
     ui_->exitButton->setText(text(Table::ButtonCaptions, 2));
     ui_->fileMenu->setTitle(text(Table::FileMenuTexts, 1));
@@ -278,27 +288,13 @@ void MainWindow::applyLanguage()
     ui_->aboutAction->setText(text(Table::HelpMenuTexts, 2));
     ui_->createButton->setToolTip(text(Table::ButtonHints, 1));
     ui_->exitButton->setToolTip(text(Table::ButtonHints, 2));
-}
 
-// The check mark follows the language; the captions are applied by the caller.
-void MainWindow::setLanguage(text::LanguageId language)
-{
-    language_ = language;
-    (language == text::English ? ui_->englishAction : ui_->frenchAction)->setChecked(true);
-    followLanguage();
-}
+    ui_->driveList->setAccessibleName(text(Table::AccessibleNames, 1));
+    ui_->folderTree->setAccessibleName(text(Table::AccessibleNames, 2));
+    ui_->lastFNumber->setAccessibleName(text(Table::AccessibleNames, 3));
+    ui_->lastFNumber->lineEdit()->setAccessibleName(text(Table::AccessibleNames, 3));
 
-// What the language changes besides the captions: the names screen readers
-// read, and Qt's own texts (a field's context menu, say), from Qt's
-// translation when it is installed.
-void MainWindow::followLanguage()
-{
-    ui_->driveList->setAccessibleName(text(text::Table::AccessibleNames, 1));
-    ui_->folderTree->setAccessibleName(text(text::Table::AccessibleNames, 2));
-    ui_->lastFNumber->setAccessibleName(text(text::Table::AccessibleNames, 3));
-    ui_->lastFNumber->lineEdit()->setAccessibleName(text(text::Table::AccessibleNames, 3));
-
-    const bool french = language_ == text::French;
+    const bool french = language == text::French;
     if (french && state_->qtTexts.isEmpty()) {
         // Qt's own folder, else one beside the program (where a build for
         // Windows would put it); without either Qt's texts stay English.
@@ -318,8 +314,7 @@ void MainWindow::followLanguage()
 void MainWindow::chooseEnglish()
 {
     state_->commands.run([this] {
-        setLanguage(text::English);
-        applyLanguage();
+        applyLanguage(text::English);
         settingsKnown_ = true;
     });
 }
@@ -327,25 +322,32 @@ void MainWindow::chooseEnglish()
 void MainWindow::chooseFrench()
 {
     state_->commands.run([this] {
-        setLanguage(text::French);
-        applyLanguage();
+        applyLanguage(text::French);
         settingsKnown_ = true;
     });
 }
 
-// The settings folder may be on a share that stops answering: it is waited
-// on as a drive is.
-void MainWindow::loadSettings()
+// The language the settings file holds. The settings folder may be on a
+// share that stops answering: it is waited on as a drive is.
+text::LanguageId MainWindow::readSettings()
 {
-    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
-    setLanguage(state_->settings.read(wait.waiting()) == text::English ? text::English : text::French);
+    const app::DriveWait wait = waitOnDrive();
+    const text::LanguageId language =
+        state_->settings.read(wait.waiting()) == text::English ? text::English : text::French;
     settingsKnown_ = true;
+    return language;
 }
 
 void MainWindow::saveSettings()
 {
-    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    const app::DriveWait wait = waitOnDrive();
     state_->settings.write(language_, wait.waiting());
+}
+
+// The one way the window waits on a drive (or on the settings folder).
+app::DriveWait MainWindow::waitOnDrive() const
+{
+    return app::DriveWait(state_->commands, state_->environment.driveTimeLimit);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -362,8 +364,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // failure to write them is shown without keeping the program open. A file
     // that could not be read is left as it is: the window's English would
     // replace a choice it never saw.
-    if (!closed_) {
-        closed_ = true;
+    if (!closeHandled_) {
+        closeHandled_ = true;
         if (settingsKnown_)
             state_->commands.run([this] { saveSettings(); });
     }
@@ -384,7 +386,7 @@ bool MainWindow::event(QEvent* event)
 // The first activation reads the listed drive's root; the tree is left as it is.
 void MainWindow::readListedDrive()
 {
-    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    const app::DriveWait wait = waitOnDrive();
     state_->listing.reread(wait.waiting());
 }
 
@@ -460,7 +462,7 @@ void MainWindow::selectDrive(QListWidgetItem* item)
 {
     selectedDrive_ = ui_->driveList->row(item);
     writeStatus(item->text());
-    const app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    const app::DriveWait wait = waitOnDrive();
     state_->listing.pointAt(item->data(LetterRole).toChar().toLatin1(), wait.waiting());
     fillFolderTree();
 }
@@ -499,7 +501,7 @@ void MainWindow::fSeriesBoxClicked()
 void MainWindow::createFolders()
 {
     state_->commands.run([this] {
-        if (askedForADrive() || !state_->dialogs.confirm(this, text(text::Table::ConfirmQuestion, 1)))
+        if (noDriveSelected() || !state_->dialogs.confirm(this, text(text::Table::ConfirmQuestion, 1)))
             return;
         const char letter = selectedLetter();
         if (std::optional<create::RunResult> result = runCreation(letter, chosenFolders()))
@@ -507,8 +509,8 @@ void MainWindow::createFolders()
     });
 }
 
-// Without a selected drive the run only asks for one.
-bool MainWindow::askedForADrive()
+// Without a selected drive the run only asks for one: true then.
+bool MainWindow::noDriveSelected()
 {
     if (selectedDrive_ >= 0)
         return false;
@@ -524,7 +526,17 @@ std::vector<std::string> MainWindow::chosenFolders() const
 {
     const QComboBox* numbers = ui_->lastFNumber;
     const int lastF = !ui_->fSeriesBox->isChecked() || numbers->lineEdit()->isModified() ? -1 : numbers->currentIndex();
-    return create::chosenFolders(ui_->defaultFoldersBox->isChecked(), ui_->userFoldersBox->isChecked(), lastF);
+    return create::chosenFolders([this](const create::FolderSet& set) { return folderSetBox(set).isChecked(); }, lastF);
+}
+
+// The check box of a folder set, in the form's option strip.
+QCheckBox& MainWindow::folderSetBox(const create::FolderSet& set) const
+{
+    auto* box = ui_->optionStrip->findChild<QCheckBox*>(
+        QString::fromUtf8(set.key.data(), static_cast<int>(set.key.size())) + QStringLiteral("Box"));
+    if (box == nullptr)
+        throw std::logic_error("the form has no check box for a folder set");
+    return *box;
 }
 
 // The run on its drive's lane. While it waits on its drive, the status line
@@ -536,7 +548,7 @@ std::optional<create::RunResult> MainWindow::runCreation(char letter, const std:
     const platform::Drive* drive = state_->drives.ofLetter(letter);
     if (drive == nullptr)
         throw platform::IoError(platform::IoCode::NoSuchDrive);
-    app::DriveWait wait(state_->commands, state_->environment.driveTimeLimit);
+    app::DriveWait wait = waitOnDrive();
     wait.showProgress(*statusText_, [letter, &names, language = language_](unsigned inHand) {
         return inHand < names.size() ? QString::fromStdString(create::statusText(letter, names[inHand], language))
                                      : QString();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QItemSelection;
 class QListWidgetItem;
@@ -19,11 +20,13 @@ namespace Ui {
 class MainWindow;
 }
 namespace app {
+class DriveWait;
 struct Environment;
-}
+} // namespace app
 namespace create {
+struct FolderSet;
 struct RunResult;
-}
+} // namespace create
 namespace drives {
 class FolderTreeModel;
 }
@@ -78,10 +81,9 @@ private:
     void loadImageLists();
     void buildDriveList();
 
-    void applyLanguage();
-    void setLanguage(text::LanguageId language);
-    void followLanguage();
-    void loadSettings();
+    void applyLanguage(text::LanguageId language);
+    text::LanguageId readSettings();
+    app::DriveWait waitOnDrive() const;
     void saveSettings();
     void readListedDrive();
 
@@ -93,8 +95,9 @@ private:
     char selectedLetter() const;
 
     // The creation command's steps.
-    bool askedForADrive();
+    bool noDriveSelected();
     std::vector<std::string> chosenFolders() const;
+    QCheckBox& folderSetBox(const create::FolderSet& set) const;
     std::optional<create::RunResult> runCreation(char letter, const std::vector<std::string>& names);
     void reportRun(char letter, create::RunResult result);
 
@@ -110,5 +113,5 @@ private:
     int selectedDrive_ = -1;                    // the selected drive-list entry, -1 when none
     bool activatedOnce_ = false;                // the first activation (the folder read) happened
     bool settingsKnown_ = false;                // the file was read or made, or a language chosen: the close writes it
-    bool closed_ = false;                       // the settings were written at close
+    bool closeHandled_ = false;                 // the close ran its settings step (once, whatever way it came)
 };

@@ -7,7 +7,6 @@
 #include "app/MainWindow.h"
 #include "create/FolderSets.h"
 #include "tests/support/PaintCounter.h"
-#include "text/Text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,10 +44,9 @@ public:
         fs::create_directories(root_);
         fs::create_directories(dir_.path() / "settings");
 
-        std::vector<std::string> names(text::DefaultDirs.begin(), text::DefaultDirs.end());
-        names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
-        for (const std::string& name : create::fSeriesNames())
-            names.push_back(name);
+        // Every set, as a run of the window with every box ticked makes them.
+        const std::vector<std::string> names =
+            create::chosenFolders([](const create::FolderSet&) { return true; }, create::FSeriesLast - 1);
         for (const std::string& name : names) {
             paths.push_back((root_ / name).string());
         }

@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Artwork.h"
+#include "app/Environment.h"
 #include "app/FolderTreeView.h"
 #include "drives/DriveLanes.h"
 #include "drives/DriveTable.h"
@@ -163,7 +164,7 @@ private:
 
     drives::DriveTable drives_;
     drives::DriveLanes lanes_;
-    platform::Waiting waiting_;
+    platform::Waiting waiting_{app::Environment{}.driveTimeLimit}; // as the window waits
     drives::FolderListing listing_;
     drives::FolderTreeModel model_;
     app::FolderTreeView view_;

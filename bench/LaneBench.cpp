@@ -3,6 +3,7 @@
 // done in place. A caller woken late (at the next idle slice instead of when
 // the work ends) shows here as a ratio far above 1.
 
+#include "app/Environment.h"
 #include "bench/BenchSupport.h"
 
 #include "drives/DriveLanes.h"
@@ -34,7 +35,7 @@ public:
             drives::DriveLanes lanes;
             platform::Drive drive;
             drive.letter = 'd';
-            const platform::Waiting waiting;
+            const platform::Waiting waiting{app::Environment{}.driveTimeLimit}; // as the window waits
             for (auto _ : state) {
                 const auto start = Clock::now();
                 for (int i = 0; i < calls; ++i)

@@ -55,7 +55,8 @@ public:
     {
         if (!share_.ok())
             throw std::runtime_error("no sshfs share: " + share_.error());
-        names = create::chosenFolders(true, false, lastFEntry);
+        names =
+            create::chosenFolders([](const create::FolderSet& set) { return set.key == "defaultFolders"; }, lastFEntry);
         for (const std::string& name : names)
             paths.push_back((share_.mountPoint() / name).string());
 

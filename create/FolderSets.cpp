@@ -1,11 +1,20 @@
 #include "create/FolderSets.h"
 
-#include "text/Text.h"
-
 #include <algorithm>
 #include <iterator>
 
 namespace create {
+
+const std::vector<FolderSet>& folderSets()
+{
+    // clang-format off
+    static const std::vector<FolderSet> sets = {
+        {"defaultFolders", "SONG , D1...D7 , IN", {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"}},
+        {"userFolders", "U1...U9", {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"}},
+    };
+    // clang-format on
+    return sets;
+}
 
 std::vector<std::string> fSeriesNames()
 {
@@ -18,13 +27,13 @@ std::vector<std::string> fSeriesNames()
     return names;
 }
 
-std::vector<std::string> chosenFolders(bool firstSet, bool secondSet, int lastF)
+std::vector<std::string> chosenFolders(const std::function<bool(const FolderSet&)>& chosen, int lastF)
 {
     std::vector<std::string> names;
-    if (firstSet)
-        names.insert(names.end(), text::DefaultDirs.begin(), text::DefaultDirs.end());
-    if (secondSet)
-        names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
+    for (const FolderSet& set : folderSets()) {
+        if (chosen(set))
+            names.insert(names.end(), set.names.begin(), set.names.end());
+    }
     if (lastF >= 0) {
         std::vector<std::string> series = fSeriesNames();
         series.resize(std::min<std::size_t>(series.size(), static_cast<std::size_t>(lastF) + 1));

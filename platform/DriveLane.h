@@ -14,9 +14,13 @@ class Progress;
 
 // How a caller waits for work on a drive.
 struct Waiting {
+    // The caller says how long it waits: the program's limit is a setting
+    // of its environment, not of the lanes.
+    explicit Waiting(std::chrono::milliseconds timeLimit) : limit(timeLimit) {}
+
     // The longest time the work may go without progress before the caller
     // gives up on it with IoCode::SemaphoreTimeout.
-    std::chrono::milliseconds limit{8000};
+    std::chrono::milliseconds limit;
     // Called while the caller waits, with the work's progress so far: first
     // once the quiet spell is over (a healthy drive answers well within it,
     // so a quick call never idles), then every idleEvery.

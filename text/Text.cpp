@@ -1,5 +1,6 @@
 #include "text/Text.h"
 
+#include <array>
 #include <cstddef>
 
 #ifndef MOKRAN_MAKER_ADDRESS

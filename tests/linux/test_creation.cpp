@@ -30,10 +30,18 @@ using testsupport::driveOn;
 
 namespace {
 
+// The names of fixed folder set number set, in creation order.
+std::vector<std::string> setNames(std::size_t set)
+{
+    const auto& names = create::folderSets().at(set).names;
+    return {names.begin(), names.end()};
+}
+
 std::vector<std::string> allSetNames(int lastF)
 {
-    std::vector<std::string> names(text::DefaultDirs.begin(), text::DefaultDirs.end());
-    names.insert(names.end(), text::UserDirs.begin(), text::UserDirs.end());
+    std::vector<std::string> names = setNames(0);
+    const std::vector<std::string> second = setNames(1);
+    names.insert(names.end(), second.begin(), second.end());
     const auto f = create::fSeriesNames();
     names.insert(names.end(), f.begin(), f.begin() + lastF);
     return names;
@@ -79,9 +87,6 @@ TEST(FolderSets, NamesAndOrder)
     EXPECT_EQ(f[9], "F010");
     EXPECT_EQ(f[99], "F100");
     EXPECT_EQ(f.back(), "F255");
-    EXPECT_EQ(text::DefaultDirs.front(), "SONG");
-    EXPECT_EQ(text::DefaultDirs.back(), "IN");
-    EXPECT_EQ(text::UserDirs.back(), "U9");
 }
 
 TEST(FolderMaker, CreatesMissingFoldersInOrderAndReportsEach)
@@ -177,7 +182,7 @@ TEST_P(FolderMakerStops, AtTheFirstFolderThatCannotBeMade)
 
 namespace {
 
-const std::vector<std::string> firstSet(text::DefaultDirs.begin(), text::DefaultDirs.end());
+const std::vector<std::string> firstSet = setNames(0);
 
 std::vector<std::string> fSeriesUpTo(std::size_t last)
 {
@@ -237,7 +242,7 @@ TEST(FolderMaker, AFileNamedSongOnlyStopsTheFirstSet)
     if (!root.ok())
         MOKRAN_FIXTURE_MISSING(root.error());
     std::ofstream(root.path() / "SONG") << "not a folder";
-    const std::vector<std::string> userSet(text::UserDirs.begin(), text::UserDirs.end());
+    const std::vector<std::string> userSet = setNames(1);
     const Outcome outcome = makeFolders(root.path(), userSet);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.statuses.size(), 9u);

@@ -923,8 +923,7 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
     platform::Drive drive;
     drive.letter = 'x';
     drives::DriveLanes lanes;
-    platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(200);
+    platform::Waiting waiting(std::chrono::milliseconds(200));
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     const auto stuck = [released](platform::Progress&) {
@@ -951,8 +950,7 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
     platform::Drive drive;
     drive.letter = 'x';
     drives::DriveLanes lanes;
-    platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(600);
+    platform::Waiting waiting(std::chrono::milliseconds(600));
     const auto stepEvery150ms = [](platform::Progress& progress) {
         for (int step = 0; step < 10; ++step) { // 1.5 s in all
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -990,8 +988,7 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     const Drive* drive = driveAt(drives, mountPoint);
     ASSERT_NE(drive, nullptr);
     drives::DriveLanes lanes;
-    platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(300);
+    platform::Waiting waiting(std::chrono::milliseconds(300));
     const auto noAnswerInTime = [](platform::Progress&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         return 0;

@@ -118,9 +118,11 @@ TEST(SettingsPlace, AnExistingConfigFolderIsLeftAsItIs)
     EXPECT_EQ(modeOf(home.path() / "cfg/mokran"), 0750u);
 }
 
-// The program waits 8 seconds on a drive that does not answer before it gives
-// up on it (the tests of the windows set shorter limits of their own).
-TEST(ProgramEnvironment, ADriveIsGivenEightSecondsToAnswer)
+// How long the program waits on a drive that does not answer before it gives
+// up on it, as the README and the docs tell users (the window tests set
+// shorter limits of their own). Seconds, so a failure prints a duration.
+TEST(ProgramEnvironment, ADriveIsGivenTheDocumentedTimeToAnswer)
 {
-    EXPECT_EQ(app::systemEnvironment().driveTimeLimit, std::chrono::seconds(8));
+    using Seconds = std::chrono::duration<double>;
+    EXPECT_EQ(Seconds(app::systemEnvironment().driveTimeLimit).count(), 8.0) << "seconds";
 }

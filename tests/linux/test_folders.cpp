@@ -55,11 +55,7 @@ std::vector<platform::Drive> tableOf(std::initializer_list<platform::Drive> driv
     return std::vector<platform::Drive>(drives);
 }
 
-const platform::Waiting patience = [] {
-    platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(5000);
-    return waiting;
-}();
+const platform::Waiting patience(std::chrono::milliseconds(5000));
 
 void makeFolders(const fs::path& root, const std::vector<std::string>& names)
 {
@@ -479,8 +475,8 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
         MOKRAN_FIXTURE_MISSING(other.error());
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
     drives::DriveLanes lanes;
-    platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(300); // the kernel asks for the 3000 names in about eight batches
+    const platform::Waiting waiting(
+        std::chrono::milliseconds(300)); // the kernel asks for the 3000 names in about eight batches
 
     drives::FolderListing listing(table, lanes, 'c');
     ASSERT_NO_THROW(listing.pointAt('k', waiting));
