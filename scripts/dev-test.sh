@@ -6,7 +6,9 @@
 #                                    ctest regex (a suite, a test, a binary)
 # The fast tests run as they are; the bind ones in a user and mount namespace
 # of their own (unshare --map-root-user --mount), where the user may bind
-# folders on themselves as every drive's root is. Each test that needs more
+# folders on themselves as every drive's root is. Without a regex the
+# benchmarks are built too (not run: bench/run.sh runs them), so a change of a
+# signature they use shows here. Each test that needs more
 # (real root, loop devices, FUSE, the sshfs share, a display server, Wine) is
 # skipped, with what it needs; scripts/test.sh runs them all, as root. The
 # test binaries built are the ones holding chosen tests that can run here
@@ -35,9 +37,9 @@ declare -A needs=(
 if [ ! -f "$build/CMakeCache.txt" ]; then
     # Built to be debugged and quick to compile (about half the time of the
     # optimised build): the inner loop compiles the most.
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" >/dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DMOKRAN_BUILD_BENCH=ON >/dev/null
 else
-    cmake "$build" >/dev/null
+    cmake "$build" -DMOKRAN_BUILD_BENCH=ON >/dev/null
 fi
 manifest="$build/tests/test-binaries.txt"
 
@@ -73,6 +75,9 @@ if [ -n "$regex" ] && [ ${#targets[@]} -eq 0 ] && [ ${#unbuilt[@]} -eq 0 ]; then
     done <"$manifest"
 fi
 
+if [ -z "$regex" ]; then
+    targets+=(benchmarks)
+fi
 if [ ${#targets[@]} -gt 0 ]; then
     echo "== Building ${targets[*]}"
     cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/dev-test-build.log" 2>&1 || {
