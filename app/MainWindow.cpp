@@ -72,7 +72,7 @@ struct MainWindow::State {
     platform::IoCode drivesUnread{};           // why the drives could not be read; None when they were
     settings::SettingsStore settings;          // the settings file, read and written within the time limit
     drives::DriveTable drives;                 // the machine's drives, read once
-    drives::DriveLanes lanes;                  // the calls on each drive, each on its drive's own thread
+    drives::DriveLanes lanes;                  // the calls on each drive of the table, each on its drive's own thread
     drives::FolderListing listing;             // the listed drive's root folders, read when asked
     QPixmap fixedDrivePicture;                 // the fixed-drive picture, copied into the drive icons
     QPixmap networkDrivePicture;               // the network-drive picture, likewise
@@ -89,7 +89,8 @@ MainWindow::State::State(app::Environment given, MainWindow& window)
       commands([this, &window](const QString& message) { dialogs.error(&window, environment.title, message); }),
       settings(environment.settingsFolder, environment.settingsFolderFailure),
       drives(readDrives(environment, drivesUnread)),
-      listing(drives, lanes, driveOfWorkingDirectory(drives, environment.workingDirectory))
+      lanes(drives),
+      listing(lanes, driveOfWorkingDirectory(drives, environment.workingDirectory))
 {}
 
 MainWindow::MainWindow(app::Environment environment, QWidget* parent)
@@ -440,11 +441,11 @@ char MainWindow::selectedLetter() const
 void MainWindow::fillFolderTree()
 {
     const QStringList& entries = state_->listing.entries();
-    if (entries.size() < 2) {
+    if (entries.isEmpty()) {
         folderModel_->clear();
         return;
     }
-    folderModel_->setFolders(entries.mid(1));
+    folderModel_->setFolders(entries);
 }
 
 void MainWindow::driveSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
@@ -545,16 +546,12 @@ QCheckBox& MainWindow::folderSetBox(const create::FolderSet& set) const
 // meanwhile stopped it: what was made stays, and nothing more is shown.
 std::optional<create::RunResult> MainWindow::runCreation(char letter, const std::vector<std::string>& names)
 {
-    const platform::Drive* drive = state_->drives.ofLetter(letter);
-    if (drive == nullptr)
-        throw platform::IoError(platform::IoCode::NoSuchDrive);
     app::DriveWait wait = waitOnDrive();
     wait.showProgress(*statusText_, [letter, &names, language = language_](unsigned inHand) {
         return inHand < names.size() ? QString::fromStdString(create::statusText(letter, names[inHand], language))
                                      : QString();
     });
-    create::RunResult result = state_->lanes.call(
-        *drive, create::CreationJob{*drive, names, state_->lanes.mountCheck(*drive)}, wait.waiting());
+    create::RunResult result = state_->lanes.call(letter, create::CreationJob{names}, wait.waiting());
     if (wait.closeAsked())
         return std::nullopt;
     return result;
@@ -571,7 +568,7 @@ void MainWindow::reportRun(char letter, create::RunResult result)
     create::throwFailure(letter, result, language_);
 
     writeStatus(text(text::Table::StatusMessages, 2));
-    state_->listing.show(letter, std::move(result.rootFolders));
+    state_->listing.takeReading(letter, std::move(result.rootFolders));
     fillFolderTree();
     state_->dialogs.information(this, text(text::Table::StatusMessages, 2));
 }

@@ -1,9 +1,9 @@
 // Goal 2: reading a root into the folder tree against a bare readdir and a
 // byte-order sort of the same names, at 1,000 and 100,000 folders.
 //
-// The window's own FillFolderTree is private, so this times the pieces it is
+// The window's own fillFolderTree is private, so this times the pieces it is
 // made of: FolderListing::reread (listing, hidden/system filter, locale sort,
-// dedupe), FolderTreeModel::setFolders with the entries after "x:\", and the
+// dedupe), FolderTreeModel::setFolders with the entries, and the
 // tree view laying the rows out and painting once, as the window does.
 //
 // A root read again with the names of its last reading is answered from that
@@ -94,7 +94,8 @@ class FolderView {
 public:
     FolderView(const std::vector<fs::path>& roots, int folders)
         : drives_(mountedDrives(roots)),
-          listing_(drives_, lanes_, 'c')
+          lanes_(drives_),
+          listing_(lanes_, 'c')
     {
         std::uint32_t seed = 12345;
         for (const fs::path& root : roots)
@@ -153,7 +154,7 @@ private:
         const auto start = Clock::now();
         read();
         const QStringList& entries = listing_.entries();
-        model_.setFolders(entries.mid(1));
+        model_.setFolders(entries);
         view_.doItemsLayout();
         view_.viewport()->repaint();
         const auto end = Clock::now();

@@ -32,16 +32,17 @@ public:
                 ->Unit(benchmark::kMillisecond);
         };
         add("lane/calls/ours", [](benchmark::State& state) {
-            drives::DriveLanes lanes;
             platform::Drive drive;
             drive.letter = 'd';
+            const drives::DriveTable table({drive});
+            drives::DriveLanes lanes(table);
             const platform::Waiting waiting{app::Environment{}.driveTimeLimit}; // as the window waits
             for (auto _ : state) {
                 const auto start = Clock::now();
                 for (int i = 0; i < calls; ++i)
                     benchmark::DoNotOptimize(lanes.call(
-                        drive,
-                        [](platform::Progress&) {
+                        'd',
+                        [](const platform::CheckedRoot&, platform::Progress&) {
                             std::this_thread::sleep_for(work);
                             return 0;
                         },

@@ -36,11 +36,11 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
     return result;
 }
 
-RunResult CreationJob::operator()(platform::Progress& progress) const
+RunResult CreationJob::operator()(const platform::CheckedRoot& drive, platform::Progress& progress) const
 {
     std::optional<platform::FolderRoot> root;
     try {
-        root.emplace(platform::openDriveRoot(drive, known.get()));
+        root.emplace(drive.open());
     } catch (const platform::IoError& e) {
         // Not the drive any more: nothing is made anywhere. Otherwise the
         // first folder cannot be made (and with none to make, the root reads

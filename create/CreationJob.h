@@ -24,11 +24,9 @@ RunResult makeFolders(platform::FolderRoot& root, const std::vector<std::string>
 // folder), makes the folders, then reads the root for the folder tree.
 // Every failure of the run is in its result.
 struct CreationJob {
-    platform::Drive drive;
     std::vector<std::string> names;
-    std::shared_ptr<platform::MountCheck> known; // what the last call on the drive learnt of its mount; may be null
 
-    RunResult operator()(platform::Progress& progress) const;
+    RunResult operator()(const platform::CheckedRoot& drive, platform::Progress& progress) const;
 };
 
 } // namespace create

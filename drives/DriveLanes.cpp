@@ -1,17 +1,23 @@
 #include "drives/DriveLanes.h"
 
+#include "platform/IoError.h"
+
+#include <cctype>
 #include <stdexcept>
 
 namespace drives {
 
-std::shared_ptr<platform::MountCheck> DriveLanes::mountCheck(const platform::Drive& drive)
+platform::CheckedRoot DriveLanes::checkedRoot(char letter)
 {
-    Lane& lane = laneOf(drive.letter);
+    const platform::Drive* drive = drives_.ofLetter(letter);
+    if (drive == nullptr)
+        throw platform::IoError(platform::IoCode::NoSuchDrive);
+    Lane& lane = laneOf(letter);
     if (!mountWatch_)
         mountWatch_ = std::make_shared<platform::MountWatch>();
     if (!lane.mount)
         lane.mount = std::make_shared<platform::MountCheck>(mountWatch_);
-    return lane.mount;
+    return {*drive, lane.mount};
 }
 
 DriveLanes::Lane& DriveLanes::laneOf(char letter)

@@ -14,19 +14,17 @@ struct Waiting;
 namespace drives {
 
 class DriveLanes;
-class DriveTable;
 
-// The listing of the root folder of one drive (the listed drive). Entry 0 is
-// the root's own path, "x:\"; entries 1.. are the root's visible sub-folders
-// in FolderNameSorter's order. It is read only when asked to, so what it
+// The listing of the root folder of one drive (the listed drive): the root's
+// visible sub-folders in FolderNameSorter's order. It is read only when asked to, so what it
 // shows is what the root held at the last reading. Every reading runs on the
 // drive's lane within the waiting's time limit (IoError SemaphoreTimeout
 // past it) and first checks that the drive still is what the table says
 // (IoError NoSuchDrive).
 class FolderListing {
 public:
-    // Letters are resolved to drives through the table. Nothing is read yet.
-    FolderListing(const DriveTable& drives, DriveLanes& lanes, char listedDrive);
+    // Reads through lanes, which know the drives. Nothing is read yet.
+    FolderListing(DriveLanes& lanes, char listedDrive);
 
     char listedDrive() const noexcept { return listed_; }
 
@@ -37,18 +35,17 @@ public:
     void pointAt(char letter, const platform::Waiting& waiting);
 
     // Reads the listed drive's root again. A root whose folders cannot be
-    // enumerated gives entry 0 only, without error; the next pointAt to that
+    // enumerated gives no entries, without error; the next pointAt to that
     // drive then reads it again.
     void reread(const platform::Waiting& waiting);
 
     // Moves to drive letter with its root's folders as read by someone else
     // (the creation run, which holds the root open anyway).
-    void show(char letter, std::vector<std::string> names);
+    void takeReading(char letter, std::vector<std::string> names);
 
     const QStringList& entries() const;
 
 private:
-    const DriveTable& drives_;
     DriveLanes& lanes_;
     char listed_;
     bool current_ = false; // the listed drive's last reading succeeded

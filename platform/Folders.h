@@ -98,6 +98,17 @@ private:
 // known, when given, is what the last opening of the same drive learnt.
 FolderRoot openDriveRoot(const Drive& drive, MountCheck* known = nullptr);
 
+// A drive's root as a call on the drive is handed it: the drive and what
+// the last call on it learnt of its mount. The work opens it on the drive's
+// own thread, where a drive that stopped answering holds nobody else.
+struct CheckedRoot {
+    Drive drive;
+    std::shared_ptr<MountCheck> known; // may be null: the table is then read afresh
+
+    // openDriveRoot(drive, known): the root, checked to still be that drive.
+    FolderRoot open() const { return openDriveRoot(drive, known.get()); }
+};
+
 // The identity of the volume mounted at mountPoint, as the system's table of
 // mounts says now (the last of the mounts stacked there); nullopt when none.
 std::optional<MountIdentity> mountIdentityAt(const std::filesystem::path& mountPoint);

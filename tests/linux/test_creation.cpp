@@ -60,7 +60,7 @@ Outcome runOn(const platform::Drive& drive, const std::vector<std::string>& name
 {
     Outcome outcome;
     platform::Progress progress;
-    const create::RunResult result = create::CreationJob{drive, names, nullptr}(progress);
+    const create::RunResult result = create::CreationJob{names}(platform::CheckedRoot{drive, nullptr}, progress);
     for (const std::string& name : result.made)
         outcome.statuses.push_back(create::statusText('c', name, language));
     try {

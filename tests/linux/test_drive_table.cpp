@@ -922,22 +922,23 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
 {
     platform::Drive drive;
     drive.letter = 'x';
-    drives::DriveLanes lanes;
+    const drives::DriveTable table({drive});
+    drives::DriveLanes lanes(table);
     platform::Waiting waiting(std::chrono::milliseconds(200));
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    const auto stuck = [released](platform::Progress&) {
+    const auto stuck = [released](const platform::CheckedRoot&, platform::Progress&) {
         released.wait();
         return 0;
     };
-    ASSERT_EQ(testsupport::ioCode([&] { lanes.call(drive, stuck, waiting); }), 121);
+    ASSERT_EQ(testsupport::ioCode([&] { lanes.call('x', stuck, waiting); }), 121);
 
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    const auto second = [ran](platform::Progress&) {
+    const auto second = [ran](const platform::CheckedRoot&, platform::Progress&) {
         ran->store(true);
         return 0;
     };
-    EXPECT_EQ(testsupport::ioCode([&] { lanes.call(drive, second, waiting); }), 121);
+    EXPECT_EQ(testsupport::ioCode([&] { lanes.call('x', second, waiting); }), 121);
     release.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran->load()) << "the second call ran once the first came back";
@@ -949,16 +950,17 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
 {
     platform::Drive drive;
     drive.letter = 'x';
-    drives::DriveLanes lanes;
+    const drives::DriveTable table({drive});
+    drives::DriveLanes lanes(table);
     platform::Waiting waiting(std::chrono::milliseconds(600));
-    const auto stepEvery150ms = [](platform::Progress& progress) {
+    const auto stepEvery150ms = [](const platform::CheckedRoot&, platform::Progress& progress) {
         for (int step = 0; step < 10; ++step) { // 1.5 s in all
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             progress.step();
         }
         return 42;
     };
-    EXPECT_EQ(lanes.call(drive, stepEvery150ms, waiting), 42);
+    EXPECT_EQ(lanes.call('x', stepEvery150ms, waiting), 42);
 }
 
 struct CallCase {
@@ -987,15 +989,16 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     const auto drives = platform::systemDrives();
     const Drive* drive = driveAt(drives, mountPoint);
     ASSERT_NE(drive, nullptr);
-    drives::DriveLanes lanes;
+    const drives::DriveTable table({*drive});
+    drives::DriveLanes lanes(table);
     platform::Waiting waiting(std::chrono::milliseconds(300));
-    const auto noAnswerInTime = [](platform::Progress&) {
+    const auto noAnswerInTime = [](const platform::CheckedRoot&, platform::Progress&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         return 0;
     };
     int code = 0;
     try {
-        lanes.call(*drive, noAnswerInTime, waiting);
+        lanes.call(drive->letter, noAnswerInTime, waiting);
     } catch (const platform::IoError& e) {
         code = platform::toInt(e.code());
     }

@@ -126,3 +126,15 @@ TEST(ProgramEnvironment, ADriveIsGivenTheDocumentedTimeToAnswer)
     using Seconds = std::chrono::duration<double>;
     EXPECT_EQ(Seconds(app::systemEnvironment().driveTimeLimit).count(), 8.0) << "seconds";
 }
+
+TEST(ApplicationTitle, FileNameWithoutExtensionLowerCaseAfterFirst)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/tools/MOKRAN.EXE", "Mokran"},
+        {"/usr/bin/mokran", "Mokran"},
+        {"/x/My.Tool.bin", "My"},
+        {"/x/tEST_App", "Test_app"},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(app::applicationTitle(path), QString::fromUtf8(title)) << path;
+}

@@ -88,6 +88,15 @@ QStringList listOf(std::initializer_list<const char*> items)
     return list;
 }
 
+// What a listing shows: the listed drive's root ("x:\\", the letter as it was
+// asked for), then its folders.
+QStringList shown(const drives::FolderListing& listing)
+{
+    QStringList all = listing.entries();
+    all.prepend(QString(QChar::fromLatin1(listing.listedDrive())) + QStringLiteral(":\\"));
+    return all;
+}
+
 } // namespace
 
 // Readable failure messages for QString and QStringList.
@@ -174,16 +183,16 @@ TEST(FolderListing, RereadShowsNewFoldersInOrder)
         MOKRAN_FIXTURE_MISSING(root.error());
     makeFolders(root.path(), {"Programs", "Data"});
     const drives::DriveTable table(tableOf({driveAt('c', root.path())}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'c');
     EXPECT_TRUE(listing.entries().isEmpty()) << "nothing is read before asked";
 
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"c:\\", "Data", "Programs"}));
+    EXPECT_EQ(shown(listing), listOf({"c:\\", "Data", "Programs"}));
 
     makeFolders(root.path(), {"SONG", "D5", "D3", "D1", "D7", "IN", "D2", "D6", "D4"});
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(),
+    EXPECT_EQ(shown(listing),
               listOf({"c:\\", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Data", "IN", "Programs", "SONG"}));
 }
 
@@ -203,10 +212,10 @@ TEST(FolderListing, ListsOnlyVisibleFoldersAndLinksToFolders)
     // Of "Data" and "data" the one enumerated first is listed.
     const QString data = QString::fromStdString(firstEnumerated(r, {"Data", "data"}));
     const drives::DriveTable table(tableOf({driveAt('d', r)}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'd');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'd');
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), (QStringList{"d:\\", data, "Music", "Sounds"}));
+    EXPECT_EQ(shown(listing), (QStringList{"d:\\", data, "Music", "Sounds"}));
 }
 
 // Past 16 names the library's sort is no longer stable by accident: of many
@@ -231,10 +240,10 @@ TEST(FolderListing, OfManyNamesEqualButForCaseTheFirstEnumeratedIsKept)
 
     const drives::DriveTable table(tableOf({driveAt('d', root.path())}));
 
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'd');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'd');
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), (QStringList{"d:\\", "Alpha", first, "Zulu"}));
+    EXPECT_EQ(shown(listing), (QStringList{"d:\\", "Alpha", first, "Zulu"}));
 }
 
 TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
@@ -245,10 +254,10 @@ TEST(FolderListing, RootWithOnlyHiddenFoldersGivesItsPathOnly)
     makeFolders(root.path(), {".x", ".config"});
     makeFile(root.path() / "file");
     const drives::DriveTable table(tableOf({driveAt('e', root.path())}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'e');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'e');
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"e:\\"}));
+    EXPECT_EQ(shown(listing), listOf({"e:\\"}));
 }
 
 TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
@@ -273,10 +282,10 @@ TEST(FolderListing, LeavesOutHiddenAndSystemFoldersOfAnNtfsVolume)
 
     const drives::DriveTable table(tableOf({driveAt('f', r)}));
 
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'f');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'f');
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"f:\\", "Music"}));
+    EXPECT_EQ(shown(listing), listOf({"f:\\", "Music"}));
 }
 
 TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
@@ -290,24 +299,24 @@ TEST(FolderListing, PointAtMovesToAnotherDriveAndIgnoresTheSameInOtherCase)
     makeFolders(first.path(), {"One"});
     makeFolders(second.path(), {"Two", "Three"});
     const drives::DriveTable table(tableOf({driveAt('c', first.path()), driveAt('d', second.path())}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'c');
     listing.reread(patience);
 
     listing.pointAt('d', patience);
     EXPECT_EQ(listing.listedDrive(), 'd');
-    EXPECT_EQ(listing.entries(), listOf({"d:\\", "Three", "Two"}));
+    EXPECT_EQ(shown(listing), listOf({"d:\\", "Three", "Two"}));
 
     // The same drive: what was read last stays, even though the root changed.
     makeFolders(second.path(), {"Four"});
     listing.pointAt('D', patience);
     EXPECT_EQ(listing.listedDrive(), 'd');
-    EXPECT_EQ(listing.entries(), listOf({"d:\\", "Three", "Two"}));
+    EXPECT_EQ(shown(listing), listOf({"d:\\", "Three", "Two"}));
 
     listing.pointAt('C', patience);
-    EXPECT_EQ(listing.entries(), listOf({"C:\\", "One"}));
+    EXPECT_EQ(shown(listing), listOf({"C:\\", "One"}));
     listing.pointAt('d', patience);
-    EXPECT_EQ(listing.entries(), listOf({"d:\\", "Four", "Three", "Two"}));
+    EXPECT_EQ(shown(listing), listOf({"d:\\", "Four", "Three", "Two"}));
 }
 
 TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
@@ -330,10 +339,10 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
     belowFile.letter = 'j';
     belowFile.mountPoint = file / "below";
     const drives::DriveTable table(tableOf({driveAt('c', good.path()), gone, isFile, belowFile}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'c');
     listing.reread(patience);
-    const QStringList before = listing.entries();
+    const QStringList before = shown(listing);
 
     struct Case {
         char letter;
@@ -349,7 +358,7 @@ TEST(FolderListing, PointAtADriveThatCannotBeEnteredKeepsTheListing)
     for (const Case& c : cases) {
         EXPECT_EQ(ioCode([&] { listing.pointAt(c.letter, patience); }), c.code) << c.what;
         EXPECT_EQ(listing.listedDrive(), 'c') << c.what;
-        EXPECT_EQ(listing.entries(), before) << c.what;
+        EXPECT_EQ(shown(listing), before) << c.what;
     }
 }
 
@@ -398,12 +407,12 @@ TEST(FolderListing, PointAtANetworkLikeDriveWhoseServerIsGoneGivesCode53)
 
     const drives::DriveTable table(tableOf({driveAt('c', good.path()), ntfs}));
 
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'c');
     listing.reread(patience);
     EXPECT_EQ(ioCode([&] { listing.pointAt('n', patience); }), 53);
     EXPECT_EQ(listing.listedDrive(), 'c');
-    EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
+    EXPECT_EQ(shown(listing), listOf({"c:\\", "Stay"}));
 }
 
 TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
@@ -413,16 +422,16 @@ TEST(FolderListing, RereadOfARootThatCannotBeEnteredGivesItsPathOnly)
         MOKRAN_FIXTURE_MISSING(root.error());
     makeFolders(root.path(), {"A", "B"});
     const drives::DriveTable table(tableOf({driveAt('k', root.path() / "A")}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'k');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'k');
 
     fs::remove_all(root.path() / "A");
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
+    EXPECT_EQ(shown(listing), listOf({"k:\\"}));
 
     makeFile(root.path() / "A");
     listing.reread(patience);
-    EXPECT_EQ(listing.entries(), listOf({"k:\\"}));
+    EXPECT_EQ(shown(listing), listOf({"k:\\"}));
 }
 
 TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
@@ -446,15 +455,15 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
         MOKRAN_FIXTURE_MISSING(other.error());
     makeFolders(other.path(), {"Stay"});
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
-    drives::DriveLanes lanes;
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::DriveLanes lanes(table);
+    drives::FolderListing listing(lanes, 'c');
     listing.reread(patience);
     EXPECT_EQ(ioCode([&] { listing.pointAt('k', patience); }), 1117);
     EXPECT_EQ(listing.listedDrive(), 'c');
-    EXPECT_EQ(listing.entries(), listOf({"c:\\", "Stay"}));
-    drives::FolderListing first(table, lanes, 'k');
+    EXPECT_EQ(shown(listing), listOf({"c:\\", "Stay"}));
+    drives::FolderListing first(lanes, 'k');
     first.reread(patience);
-    EXPECT_EQ(first.entries(), listOf({"k:\\"}));
+    EXPECT_EQ(shown(first), listOf({"k:\\"}));
 }
 
 // A root that takes longer than the time limit to list, but whose entries
@@ -474,17 +483,15 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     if (!other.ok())
         MOKRAN_FIXTURE_MISSING(other.error());
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
-    drives::DriveLanes lanes;
+    drives::DriveLanes lanes(table);
     const platform::Waiting waiting(
         std::chrono::milliseconds(300)); // the kernel asks for the 3000 names in about eight batches
 
-    drives::FolderListing listing(table, lanes, 'c');
+    drives::FolderListing listing(lanes, 'c');
     ASSERT_NO_THROW(listing.pointAt('k', waiting));
-    EXPECT_EQ(listing.entries().size(), 3001);
+    EXPECT_EQ(listing.entries().size(), 3000);
 
-    const platform::Drive& drive = *table.ofLetter('k');
-    const create::RunResult run =
-        lanes.call(drive, create::CreationJob{drive, {"SONG"}, lanes.mountCheck(drive)}, waiting);
+    const create::RunResult run = lanes.call('k', create::CreationJob{{"SONG"}}, waiting);
     EXPECT_EQ(platform::toInt(run.failure), 0);
     EXPECT_EQ(run.made, std::vector<std::string>{"SONG"});
     EXPECT_EQ(run.rootFolders.size(), 3001u);
@@ -666,7 +673,8 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
     const auto before = fs::exists(volume.mountPoint())
         ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
         : 0;
-    EXPECT_EQ(platform::toInt(create::CreationJob{drive, {"SONG"}, nullptr}(progress).failure), c.code);
+    EXPECT_EQ(platform::toInt(create::CreationJob{{"SONG"}}(platform::CheckedRoot{drive, nullptr}, progress).failure),
+              c.code);
     if (c.code != 0) {
         EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
         EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));

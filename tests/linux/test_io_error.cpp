@@ -1,22 +1,9 @@
-#include "app/Environment.h"
 #include "platform/IoError.h"
 #include "platform/linux/Errno.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
-TEST(ApplicationTitle, FileNameWithoutExtensionLowerCaseAfterFirst)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"/opt/tools/MOKRAN.EXE", "Mokran"},
-        {"/usr/bin/mokran", "Mokran"},
-        {"/x/My.Tool.bin", "My"},
-        {"/x/tEST_App", "Test_app"},
-    };
-    for (const auto& [path, title] : cases)
-        EXPECT_EQ(app::applicationTitle(path), QString::fromUtf8(title)) << path;
-}
 
 TEST(IoErrors, HostErrorsMapToTheProgramsCodesAndTexts)
 {

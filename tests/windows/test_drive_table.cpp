@@ -106,7 +106,9 @@ TEST(WindowsDrives, AnotherDiskInTheSameLetterIsNotThatDrive)
 
         // The creation run makes nothing on the other disk.
         platform::Progress progress;
-        EXPECT_EQ(platform::toInt(create::CreationJob{*before, {"SONG"}, nullptr}(progress).failure), 15);
+        EXPECT_EQ(
+            platform::toInt(create::CreationJob{{"SONG"}}(platform::CheckedRoot{*before, nullptr}, progress).failure),
+            15);
         EXPECT_FALSE(fs::exists(before->mountPoint / "SONG"));
 
         // A table read now knows the other disk and opens it.
