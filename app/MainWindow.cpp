@@ -9,6 +9,7 @@
 #include "app/Environment.h"
 #include "app/FolderTreeView.h"
 #include "app/Fonts.h"
+#include "app/OptionBox.h"
 #include "app/ScreenPlacement.h"
 #include "app/TableText.h"
 #include "create/CreationJob.h"
@@ -102,6 +103,7 @@ MainWindow::MainWindow(app::Environment environment, QWidget* parent)
     // The window's font first, so the form's widgets take it as they are made.
     setFont(app::arialFont(16));
     ui_->setupUi(this);
+    makeFolderSetBoxes();
     setFonts();
     finishLayout();
     loadPictures();
@@ -150,17 +152,40 @@ void MainWindow::setFonts()
 {
     ui_->createButton->setFont(app::arialFont(11));
     ui_->exitButton->setFont(app::arialFont(11));
-    for (QWidget* option : {static_cast<QWidget*>(ui_->defaultFoldersBox), static_cast<QWidget*>(ui_->userFoldersBox),
-                            static_cast<QWidget*>(ui_->fSeriesBox), static_cast<QWidget*>(ui_->lastFNumber)})
+    for (const create::FolderSet& set : create::folderSets())
+        folderSetBox(set).setFont(app::arialFont(11));
+    for (QWidget* option : {static_cast<QWidget*>(ui_->fSeriesBox), static_cast<QWidget*>(ui_->lastFNumber)})
         option->setFont(app::arialFont(11));
     ui_->driveList->setFont(app::arialFont(13));
     ui_->folderTree->setFont(app::arialFont(13));
 }
 
+// The check box of each fixed folder set, in the frame the form gives the set,
+// as the F-series box sits in its own; in the Tab order, the sets in the
+// table's order, then the F-series and its number list.
+void MainWindow::makeFolderSetBoxes()
+{
+    QWidget* previous = nullptr;
+    for (const create::FolderSet& set : create::folderSets()) {
+        const QString key = QString::fromUtf8(set.key.data(), static_cast<int>(set.key.size()));
+        const auto* frame = ui_->optionStrip->findChild<QWidget*>(key + QStringLiteral("Frame"));
+        if (frame == nullptr)
+            throw std::logic_error("the form has no frame for a folder set");
+        auto* box = new app::OptionBox(ui_->optionStrip);
+        box->setObjectName(key + QStringLiteral("Box"));
+        box->setText(QString::fromUtf8(set.caption.data(), static_cast<int>(set.caption.size())));
+        box->setGeometry(frame->x() + 8, frame->y() + 9, frame->width() - 11, 17);
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, box);
+        previous = box;
+    }
+    if (previous != nullptr)
+        QWidget::setTabOrder(previous, ui_->fSeriesBox);
+    QWidget::setTabOrder(ui_->fSeriesBox, ui_->lastFNumber);
+}
+
 void MainWindow::finishLayout()
 {
-    for (const create::FolderSet& set : create::folderSets())
-        folderSetBox(set).setText(QString::fromUtf8(set.caption.data(), static_cast<int>(set.caption.size())));
     ui_->fSeriesBox->setText(
         QString::fromUtf8(create::FSeriesCaption.data(), static_cast<int>(create::FSeriesCaption.size())));
     statusText_ = new QLabel(ui_->statusLine);
@@ -228,7 +253,8 @@ void MainWindow::startUp()
     selectedDrive_ = -1;
     ui_->englishAction->setChecked(true);
     ui_->lastFNumber->setEnabled(false);
-    ui_->defaultFoldersBox->setChecked(true);
+    for (const create::FolderSet& set : create::folderSets())
+        folderSetBox(set).setChecked(set.chosenAtStart);
     fillFSeriesList();
     text::LanguageId language = text::English;
     state_->commands.run([this, &language] { language = readSettings(); });

@@ -71,6 +71,7 @@ private:
     struct State;
 
     // Start-up, in this order.
+    void makeFolderSetBoxes();
     void setFonts();
     void finishLayout();
     void loadPictures();

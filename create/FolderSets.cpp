@@ -9,8 +9,8 @@ const std::vector<FolderSet>& folderSets()
 {
     // clang-format off
     static const std::vector<FolderSet> sets = {
-        {"defaultFolders", "SONG , D1...D7 , IN", {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"}},
-        {"userFolders", "U1...U9", {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"}},
+        {"defaultFolders", "SONG , D1...D7 , IN", {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"}, true},
+        {"userFolders", "U1...U9", {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"}, false},
     };
     // clang-format on
     return sets;

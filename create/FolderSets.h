@@ -9,9 +9,10 @@ namespace create {
 
 // A set of folders the option strip offers behind a check box of its own.
 struct FolderSet {
-    std::string_view key;                // its check box in the window's form is "<key>Box", in a frame "<key>Frame"
+    std::string_view key;                // its check box is "<key>Box", in the form's frame "<key>Frame"
     std::string_view caption;            // the check box's caption, the same in both languages
     std::vector<std::string_view> names; // in creation order
+    bool chosenAtStart = false;          // its box is ticked when the window opens
 };
 
 // The sets of fixed names, in the option strip's order, which is the order

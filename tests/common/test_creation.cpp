@@ -44,10 +44,11 @@ TEST(FolderSets, EachSetItsCaptionAndNames)
         std::string_view key;
         std::string_view caption;
         std::vector<std::string_view> names;
+        bool chosenAtStart;
     };
     const Set expected[] = {
-        {"defaultFolders", "SONG , D1...D7 , IN", {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"}},
-        {"userFolders", "U1...U9", {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"}},
+        {"defaultFolders", "SONG , D1...D7 , IN", {"SONG", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "IN"}, true},
+        {"userFolders", "U1...U9", {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"}, false},
     };
     const auto& sets = create::folderSets();
     ASSERT_EQ(sets.size(), std::size(expected));
@@ -56,6 +57,7 @@ TEST(FolderSets, EachSetItsCaptionAndNames)
         EXPECT_EQ(sets[i].key, expected[i].key);
         EXPECT_EQ(sets[i].caption, expected[i].caption);
         EXPECT_EQ(sets[i].names, expected[i].names);
+        EXPECT_EQ(sets[i].chosenAtStart, expected[i].chosenAtStart);
     }
     EXPECT_EQ(create::FSeriesCaption, "F001...Fxxx");
 }
