@@ -575,7 +575,8 @@ struct DeviceLabelCase {
     const char* fsType;
     int sizeMiB;
     const char* mkfsArgs;
-    const char* label; // as stored
+    const char* label;            // as stored
+    const char* source = nullptr; // what the table names as the source, when not the device's node
 };
 
 void PrintTo(const DeviceLabelCase& c, std::ostream* out)
@@ -605,14 +606,18 @@ TEST_P(RealDeviceLabel, ReadWhenTheIoctlFails)
 
     const testsupport::TempDir noUdev;
     const platform::SystemMountProbe probe(noUdev.path());
-    EXPECT_EQ(probe.volumeLabel({mountPoint, line.source, line.fsType, line.device, "/"}), c.label);
+    const std::string source = c.source != nullptr ? std::string(c.source) : line.source;
+    EXPECT_EQ(probe.volumeLabel({mountPoint, source, line.fsType, line.device, "/"}), c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, RealDeviceLabel,
                          ::testing::Values(DeviceLabelCase{"ext4", 16, "-L Music", "Music"},
                                            DeviceLabelCase{"ext4", 16, "", ""},
                                            // an anonymous device in the table: its source is read
-                                           DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"}),
+                                           DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"},
+                                           // a source that is no node (the root filesystem's "/dev/root"):
+                                           // the device's node is the one sysfs names
+                                           DeviceLabelCase{"ext4", 16, "-L Music", "Music", "/dev/root"}),
                          [](const ::testing::TestParamInfo<DeviceLabelCase>& test) {
                              return std::string(test.param.fsType) + (test.param.label[0] ? "Labelled" : "Bare")
                                  + std::to_string(test.index);
@@ -942,6 +947,32 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
     release.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran->load()) << "the second call ran once the first came back";
+}
+
+// The lanes' worker threads end with the lanes: a window that ran calls on
+// several drives leaves no thread behind once it is gone.
+TEST(DriveCalls, TheLanesLeaveNoThreadBehind)
+{
+    const auto threadsNow = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    };
+    const auto before = threadsNow();
+    {
+        drives::DriveLanes lanes;
+        for (const char letter : {'c', 'd', 'x'}) {
+            platform::Drive drive;
+            drive.letter = letter;
+            EXPECT_EQ(lanes.call(
+                          drive, [](platform::Progress&) { return 1; }, platform::Waiting{}),
+                      1);
+        }
+        EXPECT_GE(threadsNow(), before + 3) << "the calls did not run on threads of their own";
+    }
+    // A thread told to end takes a moment to go; one never told stays.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadsNow() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threadsNow(), before) << "a lane's worker thread stayed behind";
 }
 
 // A slow but live call (a long run on a slow share) is not cut short: the

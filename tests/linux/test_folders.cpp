@@ -31,6 +31,9 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -494,9 +497,6 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     EXPECT_EQ(run.rootFolders.size(), 3001u);
 }
 
-// A filesystem that answers nothing but "interrupted" (EINTR) for a name:
-// each call on it is made again a bounded number of times, then fails, so
-// that a run stops there instead of keeping a processor busy for good.
 // A mount put over a drive's root while a run is on it, even the same
 // folder mounted there again, leaves the root in hand behind what the
 // drive's mount point shows: nothing more is made through it. The run
@@ -537,6 +537,75 @@ TEST(MountedDuringARun, AMountOverTheDrivesRootStopsTheRun)
     }
 }
 
+// A drive unmounted while the run's last folder is being made (umount -l
+// of a busy disk): the folder was made through the root in hand, before
+// anything could tell, and the run asks the system once more at its end
+// instead of reporting the drive complete. (A mount put over the root has to
+// wait for the folder's making, which holds the root's lock in the kernel.)
+TEST(MountedDuringARun, ADriveUnmountedDuringTheLastFolderFailsTheRun)
+{
+    testsupport::FaultyFs disk({"mkdirhold:D1:gate"});
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    const platform::Drive drive = driveAt('d', disk.mountPoint());
+    drives::DriveLanes lanes;
+    const std::shared_ptr<platform::MountCheck> known = lanes.mountCheck(drive);
+    platform::Progress progress;
+    create::RunResult result;
+    // The run ends once the gate is there, whatever this test found.
+    struct Run {
+        fs::path gate;
+        std::thread thread;
+        void finish()
+        {
+            testsupport::writeBytes(gate, "");
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Run() { finish(); }
+    } run{disk.backing() / "gate", std::thread([&] {
+              result = create::CreationJob{drive, {"SONG", "D1"}, known}(progress);
+          })};
+
+    bool holding = false;
+    for (int i = 0; i < 10000 && !holding; ++i) {
+        holding = fs::exists(disk.backing() / "D1");
+        if (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holding) << "the run never reached its last folder";
+    // With the system call itself: the umount command would look at the
+    // mount point, which waits on the filesystem's daemon, busy with D1.
+    ASSERT_EQ(::umount2(disk.mountPoint().c_str(), MNT_DETACH), 0) << std::strerror(errno);
+    run.finish();
+
+    EXPECT_EQ(result.made, (std::vector<std::string>{"SONG", "D1"}));
+    EXPECT_EQ(platform::toInt(result.failure), 15) << "a run whose drive went was reported complete";
+}
+
+// The watch sleeps until the kernel marks the table changed: kept while
+// nothing is mounted, as for as long as a window is open, it takes next to no
+// processor time. (A thread that spins takes a whole processor; on a machine
+// busy with eight others, still a fifth of one.)
+TEST(MountWatch, TakesNoProcessorTimeWhileNoMountChanges)
+{
+    const auto processorTime = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const platform::MountWatch watch;
+    ASSERT_TRUE(watch.watching());
+    const auto before = processorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processorTime() - before);
+    EXPECT_LT(used.count(), 100) << "the watch kept a processor busy for " << used.count() << " ms in 1.5 s";
+}
+
+// A filesystem that answers nothing but "interrupted" (EINTR) for a name:
+// each call on it is made again a bounded number of times, then fails, so
+// that a run stops there instead of keeping a processor busy for good.
 TEST(Folders, ACallInterruptedTimeAfterTimeFailsInsteadOfSpinning)
 {
     testsupport::FaultyFs disk({"lookup:SONG:" + std::to_string(EINTR) + ":0"});
@@ -625,6 +694,16 @@ void PrintTo(const DriveRootCase& c, std::ostream* out)
 
 class DriveRoot : public ::testing::TestWithParam<DriveRootCase> {};
 
+// The mount ID of what is mounted on a folder now, as the system gives it;
+// 0 when it cannot tell.
+std::uint64_t mountIdOf(const fs::path& folder)
+{
+    struct statx stx {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &stx) != 0 || (stx.stx_mask & STATX_MNT_ID) == 0)
+        return 0;
+    return stx.stx_mnt_id;
+}
+
 TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
 {
     const DriveRootCase& c = GetParam();
@@ -639,7 +718,8 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
         ~Tidy()
         {
             testsupport::unbind(spare);
-            testsupport::run("umount " + testsupport::shellQuoted(mountPoint));
+            // A fault may stack several mounts there.
+            for (int i = 0; i < 100 && testsupport::run("umount " + testsupport::shellQuoted(mountPoint)) == 0; ++i) {}
             if (fs::is_symlink(mountPoint))
                 fs::remove(mountPoint);
         }
@@ -671,6 +751,9 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
         ? std::distance(fs::directory_iterator(volume.mountPoint()), fs::directory_iterator())
         : 0;
     EXPECT_EQ(platform::toInt(create::CreationJob{drive, {"SONG"}, nullptr}(progress).failure), c.code);
+    // With no folder set chosen too: the box of a drive that is gone, not the completion.
+    EXPECT_EQ(platform::toInt(create::CreationJob{drive, {}, nullptr}(progress).failure), c.code)
+        << "a run with nothing to make";
     if (c.code != 0) {
         EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
         EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
@@ -696,6 +779,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, DriveRoot, ::testing::Values(
                       v.unmount();
                       return testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
                                               testsupport::shellQuoted(v.mountPoint())) == 0;
+                  },
+                  15},
+    // Mount IDs are reused: the next mount made after an unmount takes the
+    // lowest free one. Another volume under the very ID the drive's mount
+    // had (mounts stacked there take the free IDs below it first).
+    DriveRootCase{"AnotherVolumeThereUnderItsMountId",
+                  [](LoopMount& v, LoopMount& o, const fs::path&) {
+                      const std::uint64_t id = mountIdOf(v.mountPoint());
+                      v.unmount();
+                      for (int i = 0; i < 200; ++i) {
+                          if (testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
+                                               testsupport::shellQuoted(v.mountPoint())) != 0)
+                              return false;
+                          if (mountIdOf(v.mountPoint()) == id)
+                              return true;
+                      }
+                      return false;
                   },
                   15},
     DriveRootCase{"ALinkToAnotherVolumeInItsPlace",

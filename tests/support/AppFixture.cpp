@@ -98,6 +98,8 @@ MainWindow& AppFixture::start()
         boxWatch_->start(10);
     }
     window_ = std::make_unique<MainWindow>(std::move(env));
+    if (!showAtStart)
+        return *window_;
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
