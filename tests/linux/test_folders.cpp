@@ -537,6 +537,53 @@ TEST(MountedDuringARun, AMountOverTheDrivesRootStopsTheRun)
     }
 }
 
+// The read calls this thread has made so far, as the system counts them.
+long long readCallsOfThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("syscr: ", 0) == 0)
+            return std::stoll(line.substr(7));
+    }
+    return -1;
+}
+
+// A mount that comes and goes elsewhere during a run (a stick plugged in):
+// the next folder looks at the drive's mount once, and the folders after it
+// do not read the mount table again, as the read calls show.
+TEST(MountedDuringARun, AMountChangeElsewhereIsLookedAtOnce)
+{
+    testsupport::BindMount volume;
+    if (!volume.ok())
+        MOKRAN_FIXTURE_MISSING(volume.error());
+    const platform::Drive drive = driveAt('d', volume.path());
+    const auto watch = std::make_shared<platform::MountWatch>();
+    ASSERT_TRUE(watch->watching());
+    platform::MountCheck known(watch);
+    platform::FolderRoot root = platform::openDriveRoot(drive, &known);
+    EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::Made);
+
+    long long before = readCallsOfThisThread();
+    ASSERT_TRUE(platform::mountIdentityAt(volume.path()));
+    const long long oneTableRead = readCallsOfThisThread() - before - 1; // less the count's own
+    ASSERT_GT(oneTableRead, 0);
+
+    const std::uint64_t changes = watch->changes();
+    {
+        const testsupport::BindMount passing;
+        ASSERT_TRUE(passing.ok()) << passing.error();
+    }
+    for (int i = 0; i < 1000 && watch->changes() == changes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(watch->changes(), changes) << "the watch never told of the mount";
+
+    before = readCallsOfThisThread();
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(root.makeFolder("F" + std::to_string(100 + i)).outcome, platform::FolderOutcome::Made);
+    const long long reads = readCallsOfThisThread() - before - 1;
+    EXPECT_LE(reads, oneTableRead) << "20 folders read the mount table " << reads / oneTableRead << " times";
+}
+
 // A drive unmounted while the run's last folder is being made (umount -l
 // of a busy disk): the folder was made through the root in hand, before
 // anything could tell, and the run asks the system once more at its end
