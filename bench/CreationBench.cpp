@@ -97,7 +97,9 @@ public:
         // on any desktop over a day (a stick plugged in and out): the runs
         // then stand on a count of changes above nought, and each must take
         // note of the count it starts from, not read the table per folder.
-        { const testsupport::BindMount passing; }
+        {
+            const testsupport::BindMount passing;
+        }
         settle();
     }
 
@@ -257,8 +259,8 @@ public:
             const bool quiet = setup_->maxPaintsInRun == 0 && setup_->maxPaintsAfterRun <= 1;
             const bool noReads = setup_->fewestReadsInRun == 0;
             lines.push_back("1. read calls during a creation run after a mount came and went, fewest of a run: "
-                            + std::to_string(setup_->fewestReadsInRun) + " (goal 0: the mount table is not read again): "
-                            + (noReads ? "met" : "MISSED"));
+                            + std::to_string(setup_->fewestReadsInRun)
+                            + " (goal 0: the mount table is not read again): " + (noReads ? "met" : "MISSED"));
             met &= noReads;
             lines.push_back("1. status line paints per creation run: " + std::to_string(setup_->maxPaintsInRun)
                             + " during a run under 100 ms, " + std::to_string(setup_->maxPaintsAfterRun)

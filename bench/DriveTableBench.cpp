@@ -320,13 +320,13 @@ public:
             }
             if (!labelSetup_) {
                 state.SkipWithError(labelFailure_.c_str());
-                for (auto _ : state) {
-                }
+                for (auto _ : state) {}
                 return;
             }
             const DeviceLabelSetup& s = *labelSetup_;
-            timeInTurns(state, {{"ours", [&s] { return s.probeSeconds(); }}, {"blkid", [&s] { return s.blkidSeconds(); }}},
-                        1, turn_);
+            timeInTurns(state,
+                        {{"ours", [&s] { return s.probeSeconds(); }}, {"blkid", [&s] { return s.blkidSeconds(); }}}, 1,
+                        turn_);
         }));
     }
 

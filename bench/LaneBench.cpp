@@ -24,7 +24,8 @@ struct CallKind {
     std::chrono::milliseconds work;
 };
 
-constexpr CallKind kinds[] = {{"quick", 40, std::chrono::milliseconds(2)}, {"longer", 20, std::chrono::milliseconds(10)}};
+constexpr CallKind kinds[] = {{"quick", 40, std::chrono::milliseconds(2)},
+                              {"longer", 20, std::chrono::milliseconds(10)}};
 
 class LaneArea final : public Area {
 public:

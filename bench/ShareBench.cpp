@@ -206,16 +206,17 @@ public:
         };
         add("share/run/ours", timed(&ShareSetup::run));
         add("share/run/mkdir_loop", timed(&ShareSetup::mkdirLoop));
-        benchmark::RegisterBenchmark("share/near_run/ours", [this](benchmark::State& state) {
-            ShareSetup* s = nearSetup(state);
-            for (auto _ : state) {
-                if (s == nullptr)
-                    continue;
-                s->clear();
-                state.SetIterationTime(s->run());
-            }
-            check(state, s);
-        })
+        benchmark::RegisterBenchmark("share/near_run/ours",
+                                     [this](benchmark::State& state) {
+                                         ShareSetup* s = nearSetup(state);
+                                         for (auto _ : state) {
+                                             if (s == nullptr)
+                                                 continue;
+                                             s->clear();
+                                             state.SetIterationTime(s->run());
+                                         }
+                                         check(state, s);
+                                     })
             ->UseManualTime()
             ->Iterations(1)
             ->Repetitions(15)
@@ -260,10 +261,10 @@ public:
             const int quick = nearSetup_->quickRunsPastQuietSpell;
             const bool quiet = nearSetup_->paintsInQuickRuns == 0;
             lines.push_back("5. status line paints during runs of 40-100 ms on a share "
-                            + std::to_string(nearDelay.count()) + " ms away: " +
-                            std::to_string(nearSetup_->paintsInQuickRuns) + " in " + std::to_string(quick) +
-                            " such runs (goal 0)" + (quick == 0 ? ": not measured, no run took 40-100 ms" : "") + ": " +
-                            (quiet ? "met" : "MISSED"));
+                            + std::to_string(nearDelay.count()) + " ms away: "
+                            + std::to_string(nearSetup_->paintsInQuickRuns) + " in " + std::to_string(quick)
+                            + " such runs (goal 0)" + (quick == 0 ? ": not measured, no run took 40-100 ms" : "") + ": "
+                            + (quiet ? "met" : "MISSED"));
             met &= quiet;
         }
         return met;

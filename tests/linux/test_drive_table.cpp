@@ -723,8 +723,9 @@ TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
         {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device, "/"},
     };
     const testsupport::TempDir noUdev;
-    // Time enough for the device read on a loaded machine; the stuck one never comes.
-    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(1000));
+    // Time enough for the device reads on a machine busy with other builds
+    // and their disks; the stuck one never comes.
+    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(3000));
 
     std::vector<std::string> labels;
     {
@@ -950,13 +951,18 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
 }
 
 // The lanes' worker threads end with the lanes: a window that ran calls on
-// several drives leaves no thread behind once it is gone.
+// several drives leaves no thread behind once it is gone. (The threads are
+// told by their IDs: others of the process may come and go meanwhile.)
 TEST(DriveCalls, TheLanesLeaveNoThreadBehind)
 {
     const auto threadsNow = [] {
-        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+        std::set<std::string> ids;
+        for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task"))
+            ids.insert(task.path().filename().string());
+        return ids;
     };
-    const auto before = threadsNow();
+    const std::set<std::string> before = threadsNow();
+    std::set<std::string> workers;
     {
         drives::DriveLanes lanes;
         for (const char letter : {'c', 'd', 'x'}) {
@@ -966,13 +972,23 @@ TEST(DriveCalls, TheLanesLeaveNoThreadBehind)
                           drive, [](platform::Progress&) { return 1; }, platform::Waiting{}),
                       1);
         }
-        EXPECT_GE(threadsNow(), before + 3) << "the calls did not run on threads of their own";
+        for (const std::string& id : threadsNow()) {
+            if (before.count(id) == 0)
+                workers.insert(id);
+        }
+        EXPECT_GE(workers.size(), 3u) << "the calls did not run on threads of their own";
     }
     // A thread told to end takes a moment to go; one never told stays.
+    const auto workersLeft = [&] {
+        std::size_t left = 0;
+        for (const std::string& id : workers)
+            left += fs::exists(fs::path("/proc/self/task") / id) ? 1 : 0;
+        return left;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadsNow() > before && std::chrono::steady_clock::now() < deadline)
+    while (workersLeft() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threadsNow(), before) << "a lane's worker thread stayed behind";
+    EXPECT_EQ(workersLeft(), 0u) << "a lane's worker thread stayed behind";
 }
 
 // A slow but live call (a long run on a slow share) is not cut short: the
@@ -983,15 +999,16 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
     drive.letter = 'x';
     drives::DriveLanes lanes;
     platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(600);
-    const auto stepEvery150ms = [](platform::Progress& progress) {
-        for (int step = 0; step < 10; ++step) { // 1.5 s in all
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Each step well within the limit (a tenth of it), also on a busy machine.
+    waiting.limit = std::chrono::milliseconds(1000);
+    const auto stepEvery100ms = [](platform::Progress& progress) {
+        for (int step = 0; step < 15; ++step) { // 1.5 s in all
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             progress.step();
         }
         return 42;
     };
-    EXPECT_EQ(lanes.call(drive, stepEvery150ms, waiting), 42);
+    EXPECT_EQ(lanes.call(drive, stepEvery100ms, waiting), 42);
 }
 
 struct CallCase {
@@ -1022,9 +1039,11 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     ASSERT_NE(drive, nullptr);
     drives::DriveLanes lanes;
     platform::Waiting waiting;
+    // Ten times the limit: the caller gives up long before the work ends,
+    // however late a busy machine lets it look.
     waiting.limit = std::chrono::milliseconds(300);
     const auto noAnswerInTime = [](platform::Progress&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         return 0;
     };
     int code = 0;

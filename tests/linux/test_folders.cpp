@@ -467,13 +467,16 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
 // A root that takes longer than the time limit to list, but whose entries
 // keep coming (a big root on a slow share), is read whole: each batch counts
 // as the drive answering. A run on it that made its folders is complete.
+// Each batch comes well within the limit (a fifth of it), also on a busy
+// machine; the whole listing takes longer than the limit, as measured.
 TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
 {
-    testsupport::FaultyFs disk({"readdirdelay:100"});
+    testsupport::FaultyFs disk({"readdirdelay:150"});
     std::vector<std::string> names;
     names.reserve(3000);
+    // Long names, as a share's often are: a batch holds some 300 of them.
     for (int i = 0; i < 3000; ++i)
-        names.push_back("Folder" + std::to_string(10000 + i));
+        names.push_back("A folder with a name as long as a share's often are " + std::to_string(10000 + i));
     makeFolders(disk.backing(), names);
     if (!disk.mount())
         MOKRAN_FIXTURE_MISSING(disk.error());
@@ -483,10 +486,12 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
     drives::DriveLanes lanes;
     platform::Waiting waiting;
-    waiting.limit = std::chrono::milliseconds(300); // the kernel asks for the 3000 names in about eight batches
+    waiting.limit = std::chrono::milliseconds(750); // the kernel asks for the 3000 names in about ten batches
 
     drives::FolderListing listing(table, lanes, 'c');
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_NO_THROW(listing.pointAt('k', waiting));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, waiting.limit) << "the listing was not slower than the limit";
     EXPECT_EQ(listing.entries().size(), 3001);
 
     const platform::Drive& drive = *table.ofLetter('k');
