@@ -840,9 +840,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, DriveRoot, ::testing::Values(
                   [](LoopMount& v, LoopMount& o, const fs::path&) {
                       const std::uint64_t id = mountIdOf(v.mountPoint());
                       v.unmount();
+                      // With the system call itself, at once: another test's mount could take the ID meanwhile.
                       for (int i = 0; i < 200; ++i) {
-                          if (testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
-                                               testsupport::shellQuoted(v.mountPoint())) != 0)
+                          if (::mount(o.mountPoint().c_str(), v.mountPoint().c_str(), nullptr, MS_BIND, nullptr) != 0)
                               return false;
                           if (mountIdOf(v.mountPoint()) == id)
                               return true;
