@@ -6,6 +6,7 @@
 #include "app/Environment.h"
 #include "app/MainWindow.h"
 #include "create/FolderSets.h"
+#include "platform/linux/Fd.h"
 #include "tests/support/PaintCounter.h"
 
 #include <QAbstractButton>
@@ -19,10 +20,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -86,6 +91,13 @@ public:
         if (!status_)
             throw std::runtime_error("no status label");
         status_->installEventFilter(&statusPaints_);
+        // A mount comes and goes once the window watches the mount table, as
+        // on any desktop over a day (a stick plugged in and out): the runs
+        // then stand on a count of changes above nought, and each must take
+        // note of the count it starts from, not read the table per folder.
+        {
+            const testsupport::BindMount passing;
+        }
         settle();
     }
 
@@ -93,9 +105,13 @@ public:
     double run()
     {
         const int before = statusPaints_.paints;
+        const long long readsBefore = readCalls();
         const auto start = Clock::now();
         window_->createFolders();
         const auto end = Clock::now();
+        // Less the one that asked for the count.
+        const long long reads = readCalls() - readsBefore - 1;
+        fewestReadsInRun = fewestReadsInRun < 0 ? reads : std::min(fewestReadsInRun, reads);
         // A run that waits on its drive shows the folder in hand; a quick one paints nothing.
         if (secondsBetween(start, end) < 0.1)
             maxPaintsInRun = std::max(maxPaintsInRun, statusPaints_.paints - before);
@@ -143,8 +159,24 @@ public:
     int runs = 0;
     int maxPaintsInRun = 0;
     int maxPaintsAfterRun = 0;
+    // The fewest read calls of the process during a run: a run reads nothing
+    // (the mount table is read again only once a mount changed since the
+    // last run, through the mount table's watch), so every read is one too many.
+    long long fewestReadsInRun = -1;
 
 private:
+    // The read calls this process has made so far, as the system counts them.
+    long long readCalls()
+    {
+        char text[512];
+        const ssize_t got = io_.get() >= 0 ? ::pread(io_.get(), text, sizeof text - 1, 0) : -1;
+        if (got <= 0)
+            return -1;
+        text[got] = '\0';
+        const char* at = std::strstr(text, "syscr: ");
+        return at != nullptr ? std::atoll(at + 7) : -1;
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -156,6 +188,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QLabel* status_ = nullptr;
     PaintCounter statusPaints_;
+    platform::Fd io_{::open("/proc/self/io", O_RDONLY | O_CLOEXEC)};
 };
 
 // A bare loop of op over the paths, timed.
@@ -222,6 +255,11 @@ public:
                          "creation/all_exist/stat_loop", 1.5, lines);
         if (setup_) {
             const bool quiet = setup_->maxPaintsInRun == 0 && setup_->maxPaintsAfterRun <= 1;
+            const bool noReads = setup_->fewestReadsInRun == 0;
+            lines.push_back("1. read calls during a creation run after a mount came and went, fewest of a run: "
+                            + std::to_string(setup_->fewestReadsInRun)
+                            + " (goal 0: the mount table is not read again): " + (noReads ? "met" : "MISSED"));
+            met &= noReads;
             lines.push_back("1. status line paints per creation run: " + std::to_string(setup_->maxPaintsInRun)
                             + " during a run under 100 ms, " + std::to_string(setup_->maxPaintsAfterRun)
                             + " once the event loop runs (goal: no paint while a run is under 100 ms): "

@@ -6,11 +6,17 @@
 #include "platform/linux/LiveMountTable.h"
 #include "platform/linux/SystemMountProbe.h"
 
+#include <blkid.h>
 #include <libmount.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <sys/sysmacros.h>
 
 namespace bench {
 
@@ -181,6 +187,83 @@ double libmountSeconds(const fs::path& file)
     return secondsBetween(start, Clock::now());
 }
 
+// A label only the device tells (the filesystem has no label ioctl, udev
+// keeps no links): an ext4 volume with a tmpfs over its mount point. The
+// probe reads it on a thread of its own, so that a device that never answers
+// cannot hold start-up; the caller waits for that thread as long as it works,
+// not for the probe's whole time.
+class DeviceLabelSetup {
+public:
+    DeviceLabelSetup() : volume_("ext4", 16, "-L Music")
+    {
+        if (!volume_.ok())
+            throw std::runtime_error("no volume: " + volume_.error());
+        std::ifstream table("/proc/self/mountinfo");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, target;
+            fields >> id >> parent >> device >> root >> target;
+            const auto dash = line.find(" - ");
+            const auto colon = device.find(':');
+            if (target != volume_.mountPoint().string() || dash == std::string::npos || colon == std::string::npos)
+                continue;
+            std::istringstream tail(line.substr(dash + 3));
+            tail >> fsType_ >> source_;
+            device_ = makedev(static_cast<unsigned>(std::stoul(device.substr(0, colon))),
+                              static_cast<unsigned>(std::stoul(device.substr(colon + 1))));
+            break;
+        }
+        mountPoint_ = volume_.mountPoint().string();
+        if (source_.empty() || testsupport::run("mount -t tmpfs tmpfs " + testsupport::shellQuoted(mountPoint_)) != 0)
+            throw std::runtime_error("cannot cover the volume's mount point");
+        covered_ = true;
+    }
+    ~DeviceLabelSetup()
+    {
+        if (covered_)
+            testsupport::run("umount " + testsupport::shellQuoted(mountPoint_));
+    }
+    DeviceLabelSetup(const DeviceLabelSetup&) = delete;
+    DeviceLabelSetup& operator=(const DeviceLabelSetup&) = delete;
+
+    double probeSeconds() const
+    {
+        const platform::SystemMountProbe probe(noUdev_.path());
+        const auto start = Clock::now();
+        const std::vector<std::string> labels = probe.volumeLabels({{mountPoint_, source_, fsType_, device_, "/"}});
+        const double seconds = secondsBetween(start, Clock::now());
+        if (labels.front() != "Music")
+            throw std::runtime_error("the label was not read");
+        return seconds;
+    }
+
+    // libblkid reading the label from the device in place.
+    double blkidSeconds() const
+    {
+        const auto start = Clock::now();
+        blkid_probe probe = blkid_new_probe_from_filename(source_.c_str());
+        const char* label = nullptr;
+        if (probe != nullptr) {
+            blkid_probe_enable_superblocks(probe, 1);
+            blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+            if (blkid_do_safeprobe(probe) == 0)
+                blkid_probe_lookup_value(probe, "LABEL", &label, nullptr);
+            benchmark::DoNotOptimize(label);
+            blkid_free_probe(probe);
+        }
+        return secondsBetween(start, Clock::now());
+    }
+
+private:
+    testsupport::LoopMount volume_;
+    TempDir noUdev_;
+    std::string mountPoint_;
+    std::string source_;
+    std::string fsType_;
+    dev_t device_ = 0;
+    bool covered_ = false;
+};
+
 // The table with the system probe ("ours"), with a probe that answers at
 // once ("ours_fixed_probe") and libmount's parse alone ("libmount"), timed in
 // turns (see timeInTurns) of a few tables each, so that each side still runs
@@ -227,6 +310,24 @@ public:
                     }));
             }
         }
+        timed(benchmark::RegisterBenchmark("drive_table/device_label", [this](benchmark::State& state) {
+            if (!labelSetup_ && labelFailure_.empty()) {
+                try {
+                    labelSetup_ = std::make_unique<DeviceLabelSetup>();
+                } catch (const std::exception& e) {
+                    labelFailure_ = e.what();
+                }
+            }
+            if (!labelSetup_) {
+                state.SkipWithError(labelFailure_.c_str());
+                for (auto _ : state) {}
+                return;
+            }
+            const DeviceLabelSetup& s = *labelSetup_;
+            timeInTurns(state,
+                        {{"ours", [&s] { return s.probeSeconds(); }}, {"blkid", [&s] { return s.blkidSeconds(); }}}, 1,
+                        turn_);
+        }));
     }
 
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
@@ -281,6 +382,11 @@ public:
                     met &= ok;
             }
         }
+        // The thread's start and its wake-up, beside a read that takes about a tenth of a millisecond.
+        met &= ratioLine(medians, "3. a label read from the device on the probe's thread vs libblkid in place",
+                         "drive_table/device_label/ours", "drive_table/device_label/blkid", 3, lines);
+        if (!labelFailure_.empty())
+            lines.push_back("3. no volume for the device's label: " + labelFailure_);
         lines.push_back("3. drive table: " + std::to_string(networkQuestions_)
                         + " questions about network mounts (goal 0): " + (networkQuestions_ == 0 ? "met" : "MISSED"));
         return met && networkQuestions_ == 0;
@@ -288,6 +394,8 @@ public:
 
 private:
     TempDir dir_;
+    std::unique_ptr<DeviceLabelSetup> labelSetup_; // made at its benchmark's first run
+    std::string labelFailure_;
     int networkQuestions_ = 0;
     std::size_t turn_ = 0; // which side goes first, carried on from repetition to repetition
 };

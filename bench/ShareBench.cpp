@@ -47,16 +47,21 @@ constexpr int lastFEntry = 40;
 // again at the end may cost a run in requests beyond the mkdir loop's.
 constexpr long long extraRequestsAtMost = 6;
 
+// A share nearby, 1 ms each way: a run of the first set alone there takes
+// some tens of milliseconds, past the wait's quiet spell (40 ms) but mostly
+// under the 100 ms before the status line first shows the folder in hand.
+constexpr std::chrono::milliseconds nearDelay{1};
+
 // The window of a run on the share: one network drive, the first set and the
-// F series up to F041, boxes answered with their default button.
+// F series up to lastF (F041 on the share far away), boxes answered with
+// their default button.
 class ShareSetup {
 public:
-    ShareSetup() : share_(oneWayDelay)
+    explicit ShareSetup(std::chrono::milliseconds delay = oneWayDelay, int lastF = lastFEntry) : share_(delay)
     {
         if (!share_.ok())
             throw std::runtime_error("no sshfs share: " + share_.error());
-        names =
-            create::chosenFolders([](const create::FolderSet& set) { return set.key == "defaultFolders"; }, lastFEntry);
+        names = create::chosenFolders([](const create::FolderSet& set) { return set.key == "defaultFolders"; }, lastF);
         for (const std::string& name : names)
             paths.push_back((share_.mountPoint() / name).string());
 
@@ -83,8 +88,10 @@ public:
         window_->show();
         settle();
 
-        window_->findChild<QCheckBox*>(QStringLiteral("fSeriesBox"))->click();
-        window_->findChild<QComboBox*>(QStringLiteral("lastFNumber"))->setCurrentIndex(lastFEntry);
+        if (lastF >= 0) {
+            window_->findChild<QCheckBox*>(QStringLiteral("fSeriesBox"))->click();
+            window_->findChild<QComboBox*>(QStringLiteral("lastFNumber"))->setCurrentIndex(lastF);
+        }
         window_->findChild<QListWidget*>(QStringLiteral("driveList"))->setCurrentRow(0);
         if (window_->selectedDrive() != 0)
             throw std::runtime_error("the share could not be selected");
@@ -120,8 +127,15 @@ public:
         runMessages = std::max(runMessages, share_.messagesSent() - sentBefore);
         const int paints = statusPaints_.paints - paintsBefore;
         minPaintsInRun = minPaintsInRun < 0 ? paints : std::min(minPaintsInRun, paints);
+        // A run under 100 ms paints no status; those past the quiet spell are the ones that could.
+        const double seconds = secondsBetween(start, end);
+        if (seconds < 0.1) {
+            paintsInQuickRuns += paints;
+            if (seconds >= 0.04)
+                ++quickRunsPastQuietSpell;
+        }
         settle();
-        return secondsBetween(start, end);
+        return seconds;
     }
 
     double mkdirLoop()
@@ -146,6 +160,8 @@ public:
     std::vector<std::string> paths;
     int errorBoxes = 0;
     int minPaintsInRun = -1;
+    int paintsInQuickRuns = 0;
+    int quickRunsPastQuietSpell = 0;
     std::uint64_t runMessages = 0;
     std::uint64_t loopMessages = 0;
 
@@ -190,6 +206,22 @@ public:
         };
         add("share/run/ours", timed(&ShareSetup::run));
         add("share/run/mkdir_loop", timed(&ShareSetup::mkdirLoop));
+        benchmark::RegisterBenchmark("share/near_run/ours",
+                                     [this](benchmark::State& state) {
+                                         ShareSetup* s = nearSetup(state);
+                                         for (auto _ : state) {
+                                             if (s == nullptr)
+                                                 continue;
+                                             s->clear();
+                                             state.SetIterationTime(s->run());
+                                         }
+                                         check(state, s);
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(15)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
     }
 
     bool summarise(const MedianReporter& medians, std::vector<std::string>& lines) override
@@ -225,10 +257,34 @@ public:
                 met = false;
             }
         }
+        if (nearSetup_) {
+            const int quick = nearSetup_->quickRunsPastQuietSpell;
+            const bool quiet = nearSetup_->paintsInQuickRuns == 0;
+            lines.push_back("5. status line paints during runs of 40-100 ms on a share "
+                            + std::to_string(nearDelay.count()) + " ms away: "
+                            + std::to_string(nearSetup_->paintsInQuickRuns) + " in " + std::to_string(quick)
+                            + " such runs (goal 0)" + (quick == 0 ? ": not measured, no run took 40-100 ms" : "") + ": "
+                            + (quiet ? "met" : "MISSED"));
+            met &= quiet;
+        }
         return met;
     }
 
 private:
+    ShareSetup* nearSetup(benchmark::State& state)
+    {
+        if (!nearSetup_ && failure_.empty()) {
+            try {
+                nearSetup_ = std::make_unique<ShareSetup>(nearDelay, -1);
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+            }
+        }
+        if (!nearSetup_)
+            state.SkipWithError(failure_.c_str());
+        return nearSetup_.get();
+    }
+
     // The share, made at its first use; null when it cannot be made (no
     // sshd or sshfs, not root), and the benchmark is skipped saying why.
     ShareSetup* setup(benchmark::State& state)
@@ -258,6 +314,7 @@ private:
     std::string failure_;
 
     std::unique_ptr<ShareSetup> setup_;
+    std::unique_ptr<ShareSetup> nearSetup_; // the share nearby, for the status line of a quick run
 };
 
 } // namespace

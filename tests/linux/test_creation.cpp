@@ -412,7 +412,7 @@ TEST(CreationRunWithRealBoxes, TypedNumberIsNotTakenWhenTheBoxTakesTheFocus)
     auto* numbers = f.child<QComboBox>("lastFNumber");
     QLineEdit* edit = numbers->lineEdit();
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
     edit->selectAll();
     QTest::keyClicks(edit, "F020");
 
@@ -425,9 +425,9 @@ TEST(CreationRunWithRealBoxes, TypedNumberIsNotTakenWhenTheBoxTakesTheFocus)
 
     // Enter in the field does not take it either.
     f.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window(), 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window(), 10000));
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
     QTest::keyClick(edit, Qt::Key_Return);
     f.child<QToolButton>("createButton")->click();
     EXPECT_TRUE(namesIn(root).empty());

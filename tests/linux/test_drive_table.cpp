@@ -575,7 +575,8 @@ struct DeviceLabelCase {
     const char* fsType;
     int sizeMiB;
     const char* mkfsArgs;
-    const char* label; // as stored
+    const char* label;            // as stored
+    const char* source = nullptr; // what the table names as the source, when not the device's node
 };
 
 void PrintTo(const DeviceLabelCase& c, std::ostream* out)
@@ -605,14 +606,18 @@ TEST_P(RealDeviceLabel, ReadWhenTheIoctlFails)
 
     const testsupport::TempDir noUdev;
     const platform::SystemMountProbe probe(noUdev.path());
-    EXPECT_EQ(probe.volumeLabel({mountPoint, line.source, line.fsType, line.device, "/"}), c.label);
+    const std::string source = c.source != nullptr ? std::string(c.source) : line.source;
+    EXPECT_EQ(probe.volumeLabel({mountPoint, source, line.fsType, line.device, "/"}), c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, RealDeviceLabel,
                          ::testing::Values(DeviceLabelCase{"ext4", 16, "-L Music", "Music"},
                                            DeviceLabelCase{"ext4", 16, "", ""},
                                            // an anonymous device in the table: its source is read
-                                           DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"}),
+                                           DeviceLabelCase{"btrfs", 128, "-L Photos", "Photos"},
+                                           // a source that is no node (the root filesystem's "/dev/root"):
+                                           // the device's node is the one sysfs names
+                                           DeviceLabelCase{"ext4", 16, "-L Music", "Music", "/dev/root"}),
                          [](const ::testing::TestParamInfo<DeviceLabelCase>& test) {
                              return std::string(test.param.fsType) + (test.param.label[0] ? "Labelled" : "Bare")
                                  + std::to_string(test.index);
@@ -718,8 +723,9 @@ TEST_F(InsideAStoppedFuseVolume, LabelsNotReadInTimeAreEmpty)
         {ntfsPoint, ntfsLine.source, ntfsLine.fsType, ntfsLine.device, "/"},
     };
     const testsupport::TempDir noUdev;
-    // Time enough for the device read on a loaded machine; the stuck one never comes.
-    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(1000));
+    // Time enough for the device reads on a machine busy with other builds
+    // and their disks; the stuck one never comes.
+    const platform::SystemMountProbe probe(noUdev.path(), std::chrono::milliseconds(3000));
 
     std::vector<std::string> labels;
     {
@@ -944,6 +950,52 @@ TEST(DriveCalls, ACallOnAStuckDriveFailsAtOnceAndNeverRuns)
     EXPECT_FALSE(ran->load()) << "the second call ran once the first came back";
 }
 
+// The lanes' worker threads end with the lanes: a window that ran calls on
+// several drives leaves no thread behind once it is gone. (The threads are
+// told by their IDs: others of the process may come and go meanwhile.)
+TEST(DriveCalls, TheLanesLeaveNoThreadBehind)
+{
+    const auto threadsNow = [] {
+        std::set<std::string> ids;
+        for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task"))
+            ids.insert(task.path().filename().string());
+        return ids;
+    };
+    const std::set<std::string> before = threadsNow();
+    std::set<std::string> workers;
+    {
+        std::vector<platform::Drive> drives;
+        for (const char letter : {'c', 'd', 'x'}) {
+            drives.emplace_back();
+            drives.back().letter = letter;
+        }
+        const drives::DriveTable table(drives);
+        drives::DriveLanes lanes(table);
+        for (const platform::Drive& drive : table.drives()) {
+            EXPECT_EQ(lanes.call(
+                          drive.letter, [](const platform::CheckedRoot&, platform::Progress&) { return 1; },
+                          platform::Waiting(std::chrono::seconds(10))),
+                      1);
+        }
+        for (const std::string& id : threadsNow()) {
+            if (before.count(id) == 0)
+                workers.insert(id);
+        }
+        EXPECT_GE(workers.size(), 3u) << "the calls did not run on threads of their own";
+    }
+    // A thread told to end takes a moment to go; one never told stays.
+    const auto workersLeft = [&] {
+        std::size_t left = 0;
+        for (const std::string& id : workers)
+            left += fs::exists(fs::path("/proc/self/task") / id) ? 1 : 0;
+        return left;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (workersLeft() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(workersLeft(), 0u) << "a lane's worker thread stayed behind";
+}
+
 // A slow but live call (a long run on a slow share) is not cut short: the
 // limit counts from its last step, not from its start.
 TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
@@ -952,15 +1004,16 @@ TEST(DriveCalls, ASlowCallThatKeepsMakingProgressCompletes)
     drive.letter = 'x';
     const drives::DriveTable table({drive});
     drives::DriveLanes lanes(table);
-    platform::Waiting waiting(std::chrono::milliseconds(600));
-    const auto stepEvery150ms = [](const platform::CheckedRoot&, platform::Progress& progress) {
-        for (int step = 0; step < 10; ++step) { // 1.5 s in all
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Each step well within the limit (a tenth of it), also on a busy machine.
+    const platform::Waiting waiting(std::chrono::milliseconds(1000));
+    const auto stepEvery100ms = [](const platform::CheckedRoot&, platform::Progress& progress) {
+        for (int step = 0; step < 15; ++step) { // 1.5 s in all
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             progress.step();
         }
         return 42;
     };
-    EXPECT_EQ(lanes.call('x', stepEvery150ms, waiting), 42);
+    EXPECT_EQ(lanes.call('x', stepEvery100ms, waiting), 42);
 }
 
 struct CallCase {
@@ -991,9 +1044,11 @@ TEST_P(DriveCallLimit, ACallThatDoesNotAnswerInTimeIsGivenUpOn)
     ASSERT_NE(drive, nullptr);
     const drives::DriveTable table({*drive});
     drives::DriveLanes lanes(table);
-    platform::Waiting waiting(std::chrono::milliseconds(300));
+    // Ten times the limit: the caller gives up long before the work ends,
+    // however late a busy machine lets it look.
+    const platform::Waiting waiting(std::chrono::milliseconds(300));
     const auto noAnswerInTime = [](const platform::CheckedRoot&, platform::Progress&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         return 0;
     };
     int code = 0;

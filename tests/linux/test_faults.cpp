@@ -111,11 +111,15 @@ TEST(DeadDrive, AShareThatStopsAnsweringIsGivenUpOnAndTakenBackLater)
         QTest::mouseClick(fSeries, Qt::LeftButton);
         defaultFolders->setFocus();
         QTest::keyClick(defaultFolders, Qt::Key_Space);
+        // An arrow key acts as it is pressed, a space on a check box as it is released.
+        QTest::keyClick(f.child<QListWidget>("driveList"), Qt::Key_Left);
     });
     watcher.start();
     f.clickDrive(1);
     EXPECT_FALSE(fSeries->isChecked()) << "a click made during the wait went through";
     EXPECT_TRUE(defaultFolders->isChecked()) << "a key pressed during the wait went through";
+    EXPECT_EQ(f.child<QListWidget>("driveList")->currentRow(), 1)
+        << "an arrow key pressed during the wait went through";
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "Erreur E/S 121.");
     EXPECT_EQ(f.boxes.shown[0].icon, QMessageBox::Critical);
@@ -210,6 +214,52 @@ TEST(DeadDrive, TheFirstReadOnADeadShareAndClosingMeanwhile)
     QTest::qWait(50);
     EXPECT_FALSE(f.window().isVisible()) << "the close asked for meanwhile was lost";
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French)) << "the settings were not written at close";
+}
+
+// The first activation comes while a command waits on a dead share (the
+// window shown meanwhile), and a close after it: the close wins, and the
+// window it closes reads no drive, so no box comes after the close.
+TEST(DeadDrive, ACloseWinsOverAHeldFirstActivation)
+{
+    SshfsMount share;
+    if (!share.ok())
+        MOKRAN_FIXTURE_MISSING(share.error());
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(1500);
+    f.showAtStart = false;
+    f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint()); // the working folder's
+    MainWindow& window = f.start();
+    share.freeze();
+    const Watchdog watchdog(std::chrono::seconds(20), [&share] { share.thaw(); });
+    bool activated = false;
+    bool closeAsked = false;
+    QTimer steps;
+    steps.setInterval(10);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (QGuiApplication::overrideCursor() == nullptr)
+            return;
+        if (!window.isVisible()) {
+            window.show();
+            window.activateWindow();
+        } else if (window.isActiveWindow()) {
+            activated = true;
+            steps.stop();
+            window.close();
+            closeAsked = true;
+        }
+    });
+    steps.start();
+    f.child<QListWidget>("driveList")->setCurrentRow(0);
+    steps.stop();
+    QTest::qWait(50);
+
+    EXPECT_TRUE(activated) << "the window was not activated while the command waited";
+    EXPECT_TRUE(closeAsked);
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_FALSE(window.isVisible()) << "the close asked for meanwhile was lost";
+    for (const ShownBox& box : f.boxes.shown)
+        ADD_FAILURE() << "a box after the close: " << box.text.toStdString();
+    share.thaw();
 }
 
 // A share whose server is gone answers at once, with its own code: on
@@ -428,6 +478,49 @@ TEST(GoneDrive, ADriveUnmountedDuringARunStopsIt)
     EXPECT_EQ(::fstatat(detached, "F049", &st, 0), 0) << "what was made before is gone";
     EXPECT_NE(::fstatat(detached, "F051", &st, 0), 0) << "the run went on in the detached volume";
     ::close(detached);
+}
+
+// On a drive that makes each folder slowly, the status line shows the folder
+// in hand from 100 ms into the run, then at most four times a second by the
+// program's own clock: over the whole run, it changes no more often than the
+// run's length allows, however busy the machine.
+TEST(SlowDrive, TheFolderInHandIsShownAtMostFourTimesASecond)
+{
+    MOKRAN_NEEDS_DRIVE_ROOTS();
+    FaultyFs disk({"mkdirdelay:40"});
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    AppFixture f;
+    f.driveTimeLimit = std::chrono::milliseconds(20000);
+    f.addDrive('c', DriveKind::Fixed, "c: [system]");
+    f.addDrive('k', DriveKind::Fixed, "k: [slow]", disk.mountPoint());
+    f.start();
+    f.clickDrive(1);
+    f.child<QCheckBox>("userFoldersBox")->click(); // 18 folders, 40 ms each at the least
+
+    int changes = 0;
+    QString last = f.window().statusText();
+    QTimer watcher; // each time the wait lets events through
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (f.window().statusText() != last) {
+            last = f.window().statusText();
+            ++changes;
+        }
+    });
+    watcher.start();
+    const auto start = std::chrono::steady_clock::now();
+    clickCreate(f);
+    const auto took = std::chrono::steady_clock::now() - start;
+    watcher.stop();
+
+    ASSERT_EQ(f.boxes.shown.size(), 2u); // the confirmation, then the completion
+    EXPECT_EQ(f.boxes.shown[1].text, "Creation of directories complete.");
+    EXPECT_GE(changes, 1) << "a run of " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                          << " ms never showed the folder in hand";
+    const auto allowed = 1 + took / std::chrono::milliseconds(250);
+    EXPECT_LE(changes, allowed) << "in a run of " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                << " ms";
 }
 
 // A run whose folders are all made while the root's new listing is still

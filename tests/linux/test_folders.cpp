@@ -31,6 +31,9 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -469,13 +472,16 @@ TEST(FolderListing, AListingThatFailsPartWayFailsAsARootThatCannotBeEntered)
 // A root that takes longer than the time limit to list, but whose entries
 // keep coming (a big root on a slow share), is read whole: each batch counts
 // as the drive answering. A run on it that made its folders is complete.
+// Each batch comes well within the limit (a fifth of it), also on a busy
+// machine; the whole listing takes longer than the limit, as measured.
 TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
 {
-    testsupport::FaultyFs disk({"readdirdelay:100"});
+    testsupport::FaultyFs disk({"readdirdelay:150"});
     std::vector<std::string> names;
     names.reserve(3000);
+    // Long names, as a share's often are: a batch holds some 300 of them.
     for (int i = 0; i < 3000; ++i)
-        names.push_back("Folder" + std::to_string(10000 + i));
+        names.push_back("A folder with a name as long as a share's often are " + std::to_string(10000 + i));
     makeFolders(disk.backing(), names);
     if (!disk.mount())
         MOKRAN_FIXTURE_MISSING(disk.error());
@@ -484,11 +490,15 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
         MOKRAN_FIXTURE_MISSING(other.error());
     const drives::DriveTable table(tableOf({driveAt('c', other.path()), driveAt('k', disk.mountPoint())}));
     drives::DriveLanes lanes(table);
-    const platform::Waiting waiting(
-        std::chrono::milliseconds(300)); // the kernel asks for the 3000 names in about eight batches
+    // The kernel asks for the 3000 names in about ten batches.
+    const platform::Waiting waiting(std::chrono::milliseconds(750));
 
     drives::FolderListing listing(lanes, 'c');
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_NO_THROW(listing.pointAt('k', waiting));
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    EXPECT_GT(Milliseconds(std::chrono::steady_clock::now() - start).count(), Milliseconds(waiting.limit).count())
+        << "ms: the listing was not slower than the limit";
     EXPECT_EQ(listing.entries().size(), 3000);
 
     const create::RunResult run = lanes.call('k', create::CreationJob{{"SONG"}}, waiting);
@@ -497,9 +507,6 @@ TEST(FolderListing, ARootThatListsSlowlyButSteadilyIsReadWhole)
     EXPECT_EQ(run.rootFolders.size(), 3001u);
 }
 
-// A filesystem that answers nothing but "interrupted" (EINTR) for a name:
-// each call on it is made again a bounded number of times, then fails, so
-// that a run stops there instead of keeping a processor busy for good.
 // A mount put over a drive's root while a run is on it, even the same
 // folder mounted there again, leaves the root in hand behind what the
 // drive's mount point shows: nothing more is made through it. The run
@@ -540,6 +547,122 @@ TEST(MountedDuringARun, AMountOverTheDrivesRootStopsTheRun)
     }
 }
 
+// The read calls this thread has made so far, as the system counts them.
+long long readCallsOfThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("syscr: ", 0) == 0)
+            return std::stoll(line.substr(7));
+    }
+    return -1;
+}
+
+// A mount that comes and goes elsewhere during a run (a stick plugged in):
+// the next folder looks at the drive's mount once, and the folders after it
+// do not read the mount table again, as the read calls show.
+TEST(MountedDuringARun, AMountChangeElsewhereIsLookedAtOnce)
+{
+    testsupport::BindMount volume;
+    if (!volume.ok())
+        MOKRAN_FIXTURE_MISSING(volume.error());
+    const platform::Drive drive = driveAt('d', volume.path());
+    const auto watch = std::make_shared<platform::MountWatch>();
+    ASSERT_TRUE(watch->watching());
+    platform::MountCheck known(watch);
+    platform::FolderRoot root = platform::openDriveRoot(drive, &known);
+    EXPECT_EQ(root.makeFolder("SONG").outcome, platform::FolderOutcome::Made);
+
+    long long before = readCallsOfThisThread();
+    ASSERT_TRUE(platform::mountIdentityAt(volume.path()));
+    const long long oneTableRead = readCallsOfThisThread() - before - 1; // less the count's own
+    ASSERT_GT(oneTableRead, 0);
+
+    const std::uint64_t changes = watch->changes();
+    {
+        const testsupport::BindMount passing;
+        ASSERT_TRUE(passing.ok()) << passing.error();
+    }
+    for (int i = 0; i < 1000 && watch->changes() == changes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(watch->changes(), changes) << "the watch never told of the mount";
+
+    before = readCallsOfThisThread();
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(root.makeFolder("F" + std::to_string(100 + i)).outcome, platform::FolderOutcome::Made);
+    const long long reads = readCallsOfThisThread() - before - 1;
+    EXPECT_LE(reads, oneTableRead) << "20 folders read the mount table " << reads / oneTableRead << " times";
+}
+
+// A drive unmounted while the run's last folder is being made (umount -l
+// of a busy disk): the folder was made through the root in hand, before
+// anything could tell, and the run asks the system once more at its end
+// instead of reporting the drive complete. (A mount put over the root has to
+// wait for the folder's making, which holds the root's lock in the kernel.)
+TEST(MountedDuringARun, ADriveUnmountedDuringTheLastFolderFailsTheRun)
+{
+    testsupport::FaultyFs disk({"mkdirhold:D1:gate"});
+    if (!disk.mount())
+        MOKRAN_FIXTURE_MISSING(disk.error());
+    const platform::Drive drive = driveAt('d', disk.mountPoint());
+    // What the lanes give a drive's calls: a mount check told by the watch.
+    const auto known = std::make_shared<platform::MountCheck>(std::make_shared<platform::MountWatch>());
+    platform::Progress progress;
+    create::RunResult result;
+    // The run ends once the gate is there, whatever this test found.
+    struct Run {
+        fs::path gate;
+        std::thread thread;
+        void finish()
+        {
+            testsupport::writeBytes(gate, "");
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Run() { finish(); }
+    } run{disk.backing() / "gate", std::thread([&] {
+              result = create::CreationJob{{"SONG", "D1"}}(platform::CheckedRoot{drive, known}, progress);
+          })};
+
+    bool holding = false;
+    for (int i = 0; i < 10000 && !holding; ++i) {
+        holding = fs::exists(disk.backing() / "D1");
+        if (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holding) << "the run never reached its last folder";
+    // With the system call itself: the umount command would look at the
+    // mount point, which waits on the filesystem's daemon, busy with D1.
+    ASSERT_EQ(::umount2(disk.mountPoint().c_str(), MNT_DETACH), 0) << std::strerror(errno);
+    run.finish();
+
+    EXPECT_EQ(result.made, (std::vector<std::string>{"SONG", "D1"}));
+    EXPECT_EQ(platform::toInt(result.failure), 15) << "a run whose drive went was reported complete";
+}
+
+// The watch sleeps until the kernel marks the table changed: kept while
+// nothing is mounted, as for as long as a window is open, it takes next to no
+// processor time. (A thread that spins takes a whole processor; on a machine
+// busy with eight others, still a fifth of one.)
+TEST(MountWatch, TakesNoProcessorTimeWhileNoMountChanges)
+{
+    const auto processorTime = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const platform::MountWatch watch;
+    ASSERT_TRUE(watch.watching());
+    const auto before = processorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processorTime() - before);
+    EXPECT_LT(used.count(), 100) << "the watch kept a processor busy for " << used.count() << " ms in 1.5 s";
+}
+
+// A filesystem that answers nothing but "interrupted" (EINTR) for a name:
+// each call on it is made again a bounded number of times, then fails, so
+// that a run stops there instead of keeping a processor busy for good.
 TEST(Folders, ACallInterruptedTimeAfterTimeFailsInsteadOfSpinning)
 {
     testsupport::FaultyFs disk({"lookup:SONG:" + std::to_string(EINTR) + ":0"});
@@ -628,6 +751,16 @@ void PrintTo(const DriveRootCase& c, std::ostream* out)
 
 class DriveRoot : public ::testing::TestWithParam<DriveRootCase> {};
 
+// The mount ID of what is mounted on a folder now, as the system gives it;
+// 0 when it cannot tell.
+std::uint64_t mountIdOf(const fs::path& folder)
+{
+    struct statx stx {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &stx) != 0 || (stx.stx_mask & STATX_MNT_ID) == 0)
+        return 0;
+    return stx.stx_mnt_id;
+}
+
 TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
 {
     const DriveRootCase& c = GetParam();
@@ -642,7 +775,8 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
         ~Tidy()
         {
             testsupport::unbind(spare);
-            testsupport::run("umount " + testsupport::shellQuoted(mountPoint));
+            // A fault may stack several mounts there.
+            for (int i = 0; i < 100 && testsupport::run("umount " + testsupport::shellQuoted(mountPoint)) == 0; ++i) {}
             if (fs::is_symlink(mountPoint))
                 fs::remove(mountPoint);
         }
@@ -675,6 +809,9 @@ TEST_P(DriveRoot, OpensOnlyTheDriveTheTableRead)
         : 0;
     EXPECT_EQ(platform::toInt(create::CreationJob{{"SONG"}}(platform::CheckedRoot{drive, nullptr}, progress).failure),
               c.code);
+    // With no folder set chosen too: the box of a drive that is gone, not the completion.
+    EXPECT_EQ(platform::toInt(create::CreationJob{{}}(platform::CheckedRoot{drive, nullptr}, progress).failure), c.code)
+        << "a run with nothing to make";
     if (c.code != 0) {
         EXPECT_FALSE(fs::exists(other.mountPoint() / "SONG"));
         EXPECT_FALSE(fs::exists(volume.mountPoint() / "SONG"));
@@ -700,6 +837,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, DriveRoot, ::testing::Values(
                       v.unmount();
                       return testsupport::run("mount --bind " + testsupport::shellQuoted(o.mountPoint()) + " " +
                                               testsupport::shellQuoted(v.mountPoint())) == 0;
+                  },
+                  15},
+    // Mount IDs are reused: the next mount made after an unmount takes the
+    // lowest free one. Another volume under the very ID the drive's mount
+    // had (mounts stacked there take the free IDs below it first).
+    DriveRootCase{"AnotherVolumeThereUnderItsMountId",
+                  [](LoopMount& v, LoopMount& o, const fs::path&) {
+                      const std::uint64_t id = mountIdOf(v.mountPoint());
+                      v.unmount();
+                      // With the system call itself, at once: another test's mount could take the ID meanwhile.
+                      for (int i = 0; i < 200; ++i) {
+                          if (::mount(o.mountPoint().c_str(), v.mountPoint().c_str(), nullptr, MS_BIND, nullptr) != 0)
+                              return false;
+                          if (mountIdOf(v.mountPoint()) == id)
+                              return true;
+                      }
+                      return false;
                   },
                   15},
     DriveRootCase{"ALinkToAnotherVolumeInItsPlace",

@@ -1,6 +1,7 @@
 // The real program, started as a user starts it, with the desktop tests'
 // probe reporting what it shows: ended by signals, and started where the
 // mount table cannot be read.
+#include "platform/EndRequests.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/FaultyFs.h"
 #include "tests/support/Files.h"
@@ -123,6 +124,40 @@ TEST(EndRequests, ASignalIgnoredAtStartStaysIgnored)
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readBytes(file), settings::settingsBytes(text::French));
+}
+
+namespace {
+
+volatile std::sig_atomic_t signalsHandled = 0;
+
+extern "C" void countSignal(int)
+{
+    signalsHandled = signalsHandled + 1;
+}
+
+} // namespace
+
+// Once the window is gone and its end requests with it, an end signal is
+// handled as it was before they were caught: the handling found at start is
+// put back, so the first signal after the close is not swallowed.
+TEST(EndRequests, TheHandlingFoundAtStartIsPutBackAtTheEnd)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        struct sigaction counting {};
+        struct sigaction before {};
+        counting.sa_handler = countSignal;
+        sigemptyset(&counting.sa_mask);
+        ASSERT_EQ(::sigaction(signal, &counting, &before), 0);
+        {
+            const platform::EndRequests requests([] {});
+        }
+        signalsHandled = 0;
+        ASSERT_EQ(::raise(signal), 0);
+        const int handled = signalsHandled;
+        ::sigaction(signal, &before, nullptr);
+        EXPECT_EQ(handled, 1) << "the signal after the end requests were gone was swallowed";
+    }
 }
 
 // Started from a folder on a FUSE volume whose driver hangs (stopped once

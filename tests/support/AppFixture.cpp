@@ -98,11 +98,13 @@ MainWindow& AppFixture::start()
         boxWatch_->start(10);
     }
     window_ = std::make_unique<MainWindow>(std::move(env));
+    if (!showAtStart)
+        return *window_;
     window_->show();
     // As on a desktop, the window gets the focus once it is up.
     window_->activateWindow();
     // (A test may close it during its first activation.)
-    const bool active = waitForActive(window_.get(), 2000);
+    const bool active = waitForActive(window_.get());
     EXPECT_TRUE(active || !window_->isVisible()) << "the window never got the focus";
     return *window_;
 }

@@ -87,6 +87,10 @@ public:
     // Unmounts the temporary root of drive letter; its folder stays behind.
     void unmountDrive(char letter);
 
+    // Whether start() shows the window (and so, as a desktop does, gives it
+    // the focus: its first activation); a test that shows it later says no.
+    bool showAtStart = true;
+
     MainWindow& start(); // creates the window (running its start-up) and shows it
     MainWindow& window() { return *window_; }
     void restart(); // closes the window and starts a new one

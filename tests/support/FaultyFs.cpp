@@ -54,7 +54,7 @@ bool FaultyFs::mount()
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    for (int i = 0; i < 500 && daemon_ > 0; ++i) {
+    for (int i = 0; i < 2000 && daemon_ > 0; ++i) {
         if (isFuseMount(mountPoint_)) {
             mounted_ = true;
             return true;

@@ -8,6 +8,9 @@
 //   readdir:ERRNO            listing a folder fails with ERRNO after its first batch of entries
 //   readdirdelay:MS          each batch of a folder's entries comes MS milliseconds late (a slow share)
 //   flush:ERRNO              closing a file fails with ERRNO (a share's write-back failing late)
+//   mkdirdelay:MS            each folder made answers MS milliseconds late (a slow disk)
+//   mkdirhold:NAME:GATE      making NAME answers only once the backing folder holds GATE: the folder
+//                            is there, in the backing folder too, and the test acts meanwhile
 // It stays in the foreground until unmounted, serving one request at a time.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
@@ -42,6 +45,9 @@ struct Rules {
     int readdirError = 0; // 0: listings never fail
     int readdirDelayMs = 0;
     int flushError = 0; // 0: closing never fails
+    int mkdirDelayMs = 0;
+    std::string heldMkdir; // empty: none held
+    std::string mkdirGate;
 };
 
 Rules& rules()
@@ -81,7 +87,15 @@ int readlinkOp(const char* path, char* buffer, size_t size)
 
 int mkdirOp(const char* path, mode_t mode)
 {
-    return failure(::mkdir(real(path).c_str(), mode));
+    const int result = failure(::mkdir(real(path).c_str(), mode));
+    if (rules().mkdirDelayMs > 0)
+        ::usleep(static_cast<useconds_t>(rules().mkdirDelayMs) * 1000);
+    if (!rules().heldMkdir.empty() && path + 1 == rules().heldMkdir) {
+        const std::string gate = real("/") + rules().mkdirGate;
+        while (::access(gate.c_str(), F_OK) != 0)
+            ::usleep(1000);
+    }
+    return result;
 }
 
 int unlinkOp(const char* path)
@@ -230,6 +244,15 @@ bool parseRule(const std::string& rule, Rules& into)
     }
     if (parts[0] == "flush" && parts.size() == 2) {
         into.flushError = std::atoi(parts[1].c_str());
+        return true;
+    }
+    if (parts[0] == "mkdirdelay" && parts.size() == 2) {
+        into.mkdirDelayMs = std::atoi(parts[1].c_str());
+        return true;
+    }
+    if (parts[0] == "mkdirhold" && parts.size() == 3) {
+        into.heldMkdir = parts[1];
+        into.mkdirGate = parts[2];
         return true;
     }
     if (parts[0] == "readdirdelay" && parts.size() == 2) {

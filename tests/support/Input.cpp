@@ -50,7 +50,8 @@ void wait(int ms)
 bool waitForActive(QWidget* window, int ms)
 {
     const QDeadlineTimer deadline(ms);
-    while (!window->isActiveWindow() && !deadline.hasExpired())
+    // A window closed meanwhile never will be.
+    while (!window->isActiveWindow() && window->isVisible() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     return window->isActiveWindow();
 }

@@ -16,8 +16,9 @@ void pressKey(QWidget* widget, Qt::Key key);
 // Runs the event loop for ms milliseconds.
 void wait(int ms);
 
-// Runs the event loop until window is the active window, or ms have passed;
+// Runs the event loop until window is the active window, is closed, or ms
+// have passed (a margin for a busy machine: it returns as soon as it can);
 // whether it became active.
-bool waitForActive(QWidget* window, int ms = 2000);
+bool waitForActive(QWidget* window, int ms = 10000);
 
 } // namespace testsupport

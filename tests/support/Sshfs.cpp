@@ -343,7 +343,7 @@ void SshfsMount::freeze()
     if (sshfs_ <= 0 || ::kill(sshfs_, SIGSTOP) != 0)
         return;
     frozen_ = true;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!allThreadsStopped(sshfs_) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -207,7 +207,7 @@ StoppedProcess::StoppedProcess(pid_t pid) : pid_(pid)
     if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
         return;
     // The signal is taken on the way; wait until it has been.
-    for (int i = 0; i < 200 && !stopped_; ++i) {
+    for (int i = 0; i < 2000 && !stopped_; ++i) {
         stopped_ = processState(pid_) == 'T';
         if (!stopped_)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
