@@ -66,7 +66,7 @@ TEST(FolderSets, EachSetItsCaptionAndNames)
 // then the F-series up to the entry picked.
 TEST(FolderSets, ARunTakesTheChosenSetsInOrderThenTheFSeries)
 {
-    const auto only = [](std::set<std::string_view> keys) {
+    const auto only = [](const std::set<std::string_view>& keys) {
         return [keys](const create::FolderSet& set) { return keys.count(set.key) > 0; };
     };
     using Names = std::vector<std::string>;
