@@ -1,11 +1,12 @@
 // The window as a screen-reader user meets it while it waits on a drive: on
 // a real X server (Xvfb) with the accessibility bus (a D-Bus session of the
-// tests' own, whose AT-SPI registry at-spi2-core starts), followed by a
-// client of the bus (tests/desktop/screen_reader.py) that reads what a
-// screen reader reads and hears what it hears. Whatever started the command
-// (a click, a key, the accessibility "press" action), the program answers
-// the bus during every wait, tells the status line's changes as they come
-// and shows its boxes where a screen reader finds them, in both languages.
+// tests' own, whose AT-SPI registry at-spi2-core starts), with Debian's
+// screen reader (Orca) running, and followed by a client of the bus
+// (tests/desktop/screen_reader.py) that asks for the commands as assistive
+// tools do, reads what a screen reader reads and hears what it hears. The
+// program answers the bus during every wait, whatever asked for the
+// command, tells the status line's changes as they come, and its boxes are
+// announced with their text, in both languages.
 
 #include "tests/support/AppFixture.h"
 #include "tests/support/Deadline.h"
@@ -21,12 +22,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +46,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace testsupport;
 using platform::DriveKind;
 
@@ -98,7 +99,7 @@ public:
     {
         const bool ended = QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; },
                                            static_cast<int>(limit.count()));
-        if (!ended || ::testing::Test::HasFailure())
+        if (!ended)
             dump();
         return ended;
     }
@@ -107,14 +108,6 @@ public:
     {
         for (const QJsonObject& record : records())
             std::fprintf(stderr, "    %s\n", QJsonDocument(record).toJson(QJsonDocument::Compact).constData());
-    }
-    // Whether the client has said it is ready (it found the window).
-    bool ready() const
-    {
-        for (const QJsonObject& record : records())
-            if (record.value(QStringLiteral("ready")).toBool())
-                return true;
-        return false;
     }
     std::vector<QJsonObject> records() const
     {
@@ -170,6 +163,52 @@ QString shown(const QJsonObject& record)
     return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
+// What Orca, run in the session as a user runs it, said since this was
+// made: the texts of the speech it wrote to its debug log.
+class OrcaSpeech {
+public:
+    OrcaSpeech()
+    {
+        const char* log = std::getenv("MOKRAN_ORCA_LOG");
+        path_ = log != nullptr ? QString::fromLocal8Bit(log) : QString();
+        from_ = running() ? QFileInfo(path_).size() : 0;
+    }
+    bool running() const { return !path_.isEmpty(); }
+    QStringList spoken() const
+    {
+        QStringList said;
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from_))
+            return said;
+        static const QRegularExpression speech(QStringLiteral("SPEECH OUTPUT: '(.*?)' ?\\{"));
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QRegularExpressionMatch match = speech.match(line);
+            if (match.hasMatch())
+                said << match.captured(1);
+        }
+        return said;
+    }
+
+private:
+    QString path_;
+    qint64 from_ = 0;
+};
+
+// The box at the end as Orca says it: its role and title, then its text.
+void checkSpoken(const OrcaSpeech& orca, const QString& boxTitle, const QString& boxText)
+{
+    if (!orca.running())
+        MOKRAN_FIXTURE_MISSING("Orca is not running in the session (package orca)");
+    const QStringList said = orca.spoken();
+    const qsizetype box = said.indexOf("alert " + boxTitle + ".");
+    EXPECT_GE(box, 0) << "Orca did not announce the box " << boxTitle.toStdString()
+                      << "; it said: " << said.join(QStringLiteral(" | ")).toStdString();
+    if (box >= 0) {
+        EXPECT_TRUE(said.mid(box + 1).contains(boxText))
+            << "Orca did not read the box's text; it said: " << said.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // What a screen reader was told and how soon, checked against what a user
 // must get: every call answered within a second, the status line read
 // during the wait showing what the wait is about, its changes heard as they
@@ -184,6 +223,18 @@ struct Expected {
 
 void checkHeard(const std::vector<QJsonObject>& records, const Expected& expected)
 {
+    // On a failure, what the client wrote, to see what happened.
+    struct Dump {
+        const std::vector<QJsonObject>& records;
+        ~Dump()
+        {
+            if (::testing::Test::HasFailure())
+                for (const QJsonObject& record : records)
+                    std::fprintf(stderr, "    %s\n", shown(record).toUtf8().constData());
+        }
+        Dump(const Dump&) = delete;
+        Dump& operator=(const Dump&) = delete;
+    } dump{records};
     constexpr double answerLimit = 1.0; // seconds
     double boxAt = std::numeric_limits<double>::max();
     bool done = false;
@@ -291,8 +342,10 @@ TEST(ScreenReader, FollowsARunOnASlowShare)
         const QString create = tableText(text::Table::ButtonCaptions, way.language, 1);
         const QString complete = tableText(text::Table::StatusMessages, way.language, 2);
 
+        const OrcaSpeech orca;
         ScreenReader reader({"press:" + create, QStringLiteral("await:Confirmation"), QString::fromLatin1(way.confirm),
-                             QStringLiteral("follow:Information"), QStringLiteral("answer:Information:OK")});
+                             QStringLiteral("follow:Information"), QStringLiteral("wait:1"),
+                             QStringLiteral("answer:Information:OK")});
         ASSERT_TRUE(reader.finish(std::chrono::seconds(100))) << "the client did not end";
 
         EXPECT_EQ(namesIn(share.exported()).size(), 273u) << "the run did not make every folder";
@@ -300,6 +353,7 @@ TEST(ScreenReader, FollowsARunOnASlowShare)
                    {tableText(text::Table::StatusMessages, way.language, 1) + "x:\\", everyFolder(), 5,
                     QStringLiteral("Information"), complete});
         EXPECT_EQ(f.window().statusText(), complete);
+        checkSpoken(orca, QStringLiteral("Information"), complete);
     }
 }
 
@@ -320,14 +374,16 @@ TEST(ScreenReader, HearsTheFailureBoxOfARun)
         chooseEveryFolder(f);
         const QString failure = tableText(text::Table::CreateErrorPrefix, language, 1) + "x:\\F100.";
 
+        const OrcaSpeech orca;
         ScreenReader reader({"press:" + tableText(text::Table::ButtonCaptions, language, 1),
-                             QStringLiteral("press:Oui"), QStringLiteral("follow:Mokran"),
+                             QStringLiteral("press:Oui"), QStringLiteral("follow:Mokran"), QStringLiteral("wait:1"),
                              QStringLiteral("answer:Mokran:OK")});
         ASSERT_TRUE(reader.finish(std::chrono::seconds(100))) << "the client did not end";
 
         checkHeard(reader.records(),
                    {tableText(text::Table::StatusMessages, language, 1) + "x:\\", everyFolder(), 3,
                     QStringLiteral("Mokran"), failure});
+        checkSpoken(orca, QStringLiteral("Mokran"), failure);
     }
 }
 
@@ -346,8 +402,10 @@ TEST(ScreenReader, FollowsTheSelectionOfADriveThatStopsAnswering)
     share.freeze();
     const Watchdog watchdog(std::chrono::seconds(60), [&share] { share.thaw(); });
 
+    const OrcaSpeech orca;
     ScreenReader reader({QStringLiteral("toggle:") + tableText(text::Table::AccessibleNames, text::French, 1) + ":1",
-                         QStringLiteral("follow:Mokran"), QStringLiteral("answer:Mokran:OK")});
+                         QStringLiteral("follow:Mokran"), QStringLiteral("wait:1"),
+                         QStringLiteral("answer:Mokran:OK")});
     ASSERT_TRUE(reader.finish(std::chrono::seconds(100))) << "the client did not end";
     share.thaw();
 
@@ -358,6 +416,7 @@ TEST(ScreenReader, FollowsTheSelectionOfADriveThatStopsAnswering)
                 0,
                 QStringLiteral("Mokran"),
                 QStringLiteral("Erreur E/S 121.")});
+    checkSpoken(orca, QStringLiteral("Mokran"), QStringLiteral("Erreur E/S 121."));
 }
 
 // The window closed through its Exit button's "press" action while a run
@@ -388,6 +447,60 @@ TEST(ScreenReader, FollowsACloseDuringAHeldRun)
         reader.records(),
         {tableText(text::Table::StatusMessages, text::English, 1) + "x:\\", {QStringLiteral("SONG")}, 1, {}, {}});
 }
+
+namespace {
+
+// Debian's screen reader in the session, with a home of its own, its speech
+// written to its debug log (no speech synthesis is needed for that); the
+// tests find the log in MOKRAN_ORCA_LOG once it has said it is on.
+class Orca {
+public:
+    Orca()
+    {
+        if (::access("/usr/bin/orca", X_OK) != 0) {
+            std::fprintf(stderr, "Orca is missing (package orca)\n");
+            return;
+        }
+        const QString home = QString::fromStdString(home_.path().string());
+        const QString log = home + "/orca.log";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        process_.setProcessEnvironment(environment);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(home + "/orca.out");
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(
+            QStringLiteral("/usr/bin/orca"),
+            {QStringLiteral("-u"), home, QStringLiteral("--disable"), QStringLiteral("speech"), "--debug-file=" + log});
+        const bool on = QTest::qWaitFor(
+            [&log] {
+                QFile file(log);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("ORCA: Startup complete");
+            },
+            30000);
+        if (on)
+            ::setenv("MOKRAN_ORCA_LOG", log.toLocal8Bit().constData(), 1);
+        else
+            std::fprintf(stderr, "Orca did not start\n");
+    }
+    ~Orca()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    Orca(const Orca&) = delete;
+    Orca& operator=(const Orca&) = delete;
+
+private:
+    TempDir home_;
+    QProcess process_;
+};
+
+} // namespace
 
 // The tests run on an X server of their own, through Qt's X11 back end, with
 // a D-Bus session of their own for the accessibility bus.
@@ -449,12 +562,17 @@ int main(int argc, char** argv)
         return underCi() ? 1 : 0;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    // For a look from outside (another client of the bus, a screen reader).
+    std::fprintf(stderr, "session: DISPLAY=%s DBUS_SESSION_BUS_ADDRESS=%s XDG_RUNTIME_DIR=%s\n", std::getenv("DISPLAY"),
+                 address.c_str(), runtime.path().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     int result = 1;
     {
         QApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        // (Not for ctest's listing of the tests.)
+        const std::unique_ptr<Orca> orca = GTEST_FLAG_GET(list_tests) ? nullptr : std::make_unique<Orca>();
         result = RUN_ALL_TESTS();
     }
     ::kill(-bus, SIGTERM);
