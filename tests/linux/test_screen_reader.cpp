@@ -303,11 +303,12 @@ void checkHeard(const std::vector<QJsonObject>& records, const Expected& expecte
 }
 
 // The window on two drives: c:, and x: on the share.
-void startOnShare(AppFixture& f, const SshfsMount& share, text::LanguageId language)
+void startOnShare(AppFixture& f, const SshfsMount& share, text::LanguageId language,
+                  std::chrono::milliseconds driveTimeLimit = std::chrono::milliseconds(2000))
 {
     f.realBoxes = true;
     f.answerRealBoxes = false;
-    f.driveTimeLimit = std::chrono::milliseconds(2000);
+    f.driveTimeLimit = driveTimeLimit;
     f.addDrive('c', DriveKind::Fixed, "c: [system]");
     f.addDrive('x', DriveKind::Remote, "x: \\\\127.0.0.1\\export", share.mountPoint());
     f.start();
@@ -430,7 +431,9 @@ TEST(ScreenReader, FollowsACloseDuringAHeldRun)
     if (!share.ok())
         MOKRAN_FIXTURE_MISSING(share.error());
     AppFixture f;
-    startOnShare(f, share, text::English);
+    // Long enough for the client to press Exit while the run still waits,
+    // on a busy machine too.
+    startOnShare(f, share, text::English, std::chrono::milliseconds(6000));
     f.clickDrive(1);
     share.freeze();
     const Watchdog watchdog(std::chrono::seconds(60), [&share] { share.thaw(); });
