@@ -1,6 +1,7 @@
 """A screen reader's side of the accessibility bus, for the window tests: it
-follows one program through AT-SPI as Orca would, and writes down what it
-hears and how long each answer took, one JSON object a line on stdout.
+follows one program through AT-SPI as a screen reader does, asks for its
+commands as assistive tools do, and writes down what it hears and how long
+each answer took, one JSON object a line on stdout.
 
     screen_reader.py <pid> <step>...
 
@@ -28,16 +29,16 @@ reader reads them to speak them. Then it runs the steps in turn:
                           {"t": ..., "box": title, "text": what it says}.
                           With "-" for the title, until no window of the
                           program shows: then {"t": ..., "gone": true}
-    answer:<title>:<button>  presses the button of that showing window
+    answer:<title>:<button>  asks for the "press" action of the button of that
+                          showing window, as press: does
     wait:<seconds>        goes on listening that long
 
-and ends with {"done": true} once every call asked was answered. A step that cannot be done prints
-{"error": why} and ends the client with status 1. The time limit of a call
+and ends with {"done": true} once every call asked was answered. A step that
+cannot be done prints {"error": why} and ends the client with status 1. The time limit of a call
 to the program is raised to two minutes, so a program that holds its answer
 is timed, not given up on.
 """
 import json
-import os
 import sys
 import time
 
@@ -319,5 +320,4 @@ def main():
 
 
 if __name__ == "__main__":
-    os.environ.setdefault("NO_AT_BRIDGE", "1")
     sys.exit(main())
