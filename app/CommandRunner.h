@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/AssistiveCalls.h"
+
 #include <QString>
 
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace app {
 
@@ -14,13 +18,27 @@ namespace app {
 // once the outermost command is over. Once a close has been asked for, a
 // failure is not shown: the window is about to close, and nobody may be
 // there to answer a box (a logout).
+//
+// A command asked for by assistive technology (a screen reader's "press" of
+// a button, its choice of a list entry) runs once the program has answered
+// that call, on the next turn of the event loop, or after the command in
+// progress: the bus call would otherwise wait for the whole command, its
+// boxes and its waits on a drive, and the screen reader with it. Commands
+// asked for that way run one at a time, in the order asked.
 class CommandRunner {
 public:
-    explicit CommandRunner(std::function<void(const QString& message)> showError) : showError_(std::move(showError)) {}
+    explicit CommandRunner(std::function<void(const QString& message)> showError);
+    ~CommandRunner();
+    CommandRunner(const CommandRunner&) = delete;
+    CommandRunner& operator=(const CommandRunner&) = delete;
 
     template <class Command>
     void run(Command&& command) noexcept
     {
+        if (assistive_->answering()) {
+            request(std::function<void()>(std::forward<Command>(command)));
+            return;
+        }
         ++depth_;
         try {
             command();
@@ -47,8 +65,14 @@ public:
     // on no failure is shown.
     void endUnattended() noexcept { unattended_ = true; }
 
+    // Runs step now, or, while a call of assistive technology is being
+    // answered, on the next turn of the event loop: for what is not a
+    // command but may lead to one (a close, whose settings are written).
+    void outsideAssistiveCalls(std::function<void()> step);
+
 private:
     void showFailure(const QString& message);
+    void request(std::function<void()> command);
     void runDeferred();
 
     std::function<void(const QString&)> showError_;
@@ -56,6 +80,8 @@ private:
     std::function<void()> activation_;
     std::function<void()> close_;
     bool unattended_ = false;
+    std::deque<std::function<void()>> requested_; // commands asked for by assistive technology, not yet run
+    std::unique_ptr<AssistiveCalls> assistive_;   // whether such a call is being answered
 };
 
 } // namespace app

@@ -419,7 +419,9 @@ void MainWindow::readListedDrive()
 
 void MainWindow::exitProgram()
 {
-    close();
+    // Asked for by a screen reader, the close (and the settings written at
+    // it) comes once its call is answered.
+    state_->commands.outsideAssistiveCalls([this] { close(); });
 }
 
 // The boxes open are answered as by their close box (a question with its

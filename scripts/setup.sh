@@ -19,8 +19,9 @@ packages=(
     # and the program under a Wayland compositor and an X server.
     dpkg-dev lintian desktop-file-utils appstream man-db
     weston qt6-wayland xvfb x11-utils
-    # The window's accessibility tree as a screen reader reads it (AT-SPI over D-Bus).
-    at-spi2-core dbus python3-gi gir1.2-atspi-2.0
+    # The window's accessibility tree as a screen reader reads it (AT-SPI over
+    # D-Bus), and Debian's screen reader following the window's waits.
+    at-spi2-core dbus python3-gi gir1.2-atspi-2.0 orca
     # A window manager's close request sent to the window through the X server.
     libxcb1-dev
     # The Windows program built with mingw-w64 and tested under Wine; its

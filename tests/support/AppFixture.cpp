@@ -92,7 +92,7 @@ MainWindow& AppFixture::start()
     env.workingDirectory = drives.empty() ? std::filesystem::path("/") : drives.front().mountPoint;
     env.driveTimeLimit = driveTimeLimit;
     env.dialogRunner = realBoxes ? app::Dialogs::Runner() : boxes.runner();
-    if (realBoxes && !boxWatch_) {
+    if (realBoxes && answerRealBoxes && !boxWatch_) {
         boxWatch_ = std::make_unique<QTimer>();
         QObject::connect(boxWatch_.get(), &QTimer::timeout, [this] { answerFocusedBox(); });
         boxWatch_->start(10);

@@ -80,6 +80,9 @@ public:
     // The boxes run for real (their own modal loop) and are answered once
     // they are up and hold the keyboard focus, as a user would.
     bool realBoxes = false;
+    // With realBoxes, false leaves the boxes to be answered from elsewhere
+    // (a screen reader's client on the accessibility bus).
+    bool answerRealBoxes = true;
 
     // How long the window waits on a drive (short, so a dead drive's test is quick).
     std::chrono::milliseconds driveTimeLimit{2000};
