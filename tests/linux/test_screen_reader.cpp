@@ -138,7 +138,8 @@ void chooseEveryFolder(AppFixture& f)
 std::set<QString> everyFolder()
 {
     std::set<QString> names;
-    for (const std::string& name : create::chosenFolders(true, true, 254))
+    for (const std::string& name :
+         create::chosenFolders([](const create::FolderSet&) { return true; }, create::FSeriesLast - 1))
         names.insert(QString::fromStdString(name));
     return names;
 }
