@@ -63,6 +63,11 @@ fi
 export SOURCE_DATE_EPOCH
 
 qt=$(scripts/build-qt-windows.sh | tail -1)
+# CMake keeps the Qt a build folder was first configured with: one made with
+# another Qt for Windows (another configuration of it) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMOKRAN_BUILD_TESTS=OFF -DMOKRAN_GUI=ON -DMOKRAN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >&2
