@@ -144,8 +144,8 @@ touch -d "@$SOURCE_DATE_EPOCH" "$files"/*
 # The installer's pictures, from the program's icon at its largest (256
 # pixels, drawn from resources/mokran.svg): the welcome and finish pages' band
 # (164 x 314) in the icon's green, and the header's corner (150 x 57).
-# Windows' installers take them as 24-bit BMP files; ImageMagick writes them
-# without dates, so they are the same bytes each time.
+# Windows' installers take them as 24-bit BMP files, which ImageMagick writes
+# the same each time.
 artwork=$stage/artwork
 mkdir -p "$artwork"
 icon=$(identify -format '%w %p\n' "$generated/mokran.ico" | sort -n | tail -1 | cut -d' ' -f2)
@@ -155,6 +155,8 @@ convert -size 164x314 gradient:'#3fae2c-#237a17' \
 convert -size 150x57 xc:white \
     \( "$generated/mokran.ico[$icon]" -resize 48x48 \) -gravity east -geometry +6+0 -composite \
     -alpha off -type TrueColor "BMP3:$artwork/header.bmp"
+# The installer keeps its pictures' dates too.
+touch -d "@$SOURCE_DATE_EPOCH" "$artwork"/*.bmp
 
 # Signing, the uninstaller it writes is signed as makensis builds it in.
 nsis_sign=()
