@@ -5,19 +5,38 @@
 
 include(GNUInstallDirs)
 
-string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" mokran_maker_host "${MOKRAN_MAKER_ADDRESS}")
-string(REGEX REPLACE "/.*$" "" mokran_maker_host "${mokran_maker_host}")
-string(REGEX REPLACE "^www\\." "" mokran_maker_domain "${mokran_maker_host}")
-set(MOKRAN_HOMEPAGE "https://${mokran_maker_host}/" CACHE STRING
-    "Home page named in the package and the AppStream metadata")
-set(MOKRAN_SCREENSHOT_URL "${MOKRAN_HOMEPAGE}screenshot.png" CACHE STRING
-    "Where docs/screenshot.png is published, for the AppStream metadata")
-set(MOKRAN_PACKAGE_MAINTAINER "Quazel Directory Creator <mokran@${mokran_maker_domain}>" CACHE STRING
-    "Maintainer of the Debian package: Name <address>")
+# The identity and the addresses (MOKRAN_HOMEPAGE, MOKRAN_BUG_ADDRESS,
+# MOKRAN_SCREENSHOT_URL, MOKRAN_PACKAGE_MAINTAINER) are set in
+# cmake/Identity.cmake; what is unset is left out below.
 set(MOKRAN_LICENSE "MIT" CACHE STRING
     "SPDX license of the program, for the AppStream metadata")
 set(mokran_release_date "2026-12-15")
 set(mokran_release_date_rfc2822 "Tue, 15 Dec 2026 00:00:00 +0000")
+
+# The addresses in the AppStream metadata and the man page, only those given.
+set(MOKRAN_METAINFO_ADDRESSES "")
+if(MOKRAN_HOMEPAGE)
+    string(APPEND MOKRAN_METAINFO_ADDRESSES "\n  <url type=\"homepage\">${MOKRAN_HOMEPAGE}</url>")
+endif()
+if(MOKRAN_BUG_ADDRESS)
+    string(APPEND MOKRAN_METAINFO_ADDRESSES "\n  <url type=\"bugtracker\">${MOKRAN_BUG_ADDRESS}</url>")
+endif()
+set(MOKRAN_METAINFO_SCREENSHOTS "")
+if(MOKRAN_SCREENSHOT_URL)
+    string(JOIN "\n" MOKRAN_METAINFO_SCREENSHOTS
+        ""
+        "  <screenshots>"
+        "    <screenshot type=\"default\">"
+        "      <caption>The main window</caption>"
+        "      <caption xml:lang=\"fr\">La fenêtre principale</caption>"
+        "      <image>${MOKRAN_SCREENSHOT_URL}</image>"
+        "    </screenshot>"
+        "  </screenshots>")
+endif()
+set(MOKRAN_MAN_REPORT_BUGS "")
+if(MOKRAN_BUG_ADDRESS)
+    string(JOIN "\n" MOKRAN_MAN_REPORT_BUGS "" "Report bugs at" ".UR ${MOKRAN_BUG_ADDRESS}" ".UE .")
+endif()
 
 # Desktop entry, AppStream metadata, man page, changelog and icons.
 set(mokran_packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -71,7 +90,7 @@ install(FILES ${mokran_generated}/changelog.gz ${mokran_packaging}/copyright
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mokran)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "${mokran_maker_host}")
+set(CPACK_PACKAGE_VENDOR "${MOKRAN_PUBLISHER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "creates a fixed layout of folders in the root of a drive")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Quazel Directory Creator is a small bilingual (French/English) desktop tool."
@@ -85,7 +104,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MOKRAN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MOKRAN_HOMEPAGE}")
+if(MOKRAN_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MOKRAN_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for Arial: a font with its metrics is needed, or the
 # option strip's captions touch their frames.

@@ -15,14 +15,6 @@ if(NOT mokran_product_line MATCHES "ProductName = \"([^\"]+)\"")
 endif()
 set(MOKRAN_PRODUCT_NAME "${CMAKE_MATCH_1}")
 
-# The copyright line of LICENSE, and its holder: the publisher Windows names.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE mokran_copyright REGEX "^Copyright " LIMIT_COUNT 1)
-if(NOT mokran_copyright MATCHES "^Copyright \\(c\\) [0-9, -]+ (.+)$")
-    message(FATAL_ERROR "LICENSE has no \"Copyright (c) <years> <holder>\" line")
-endif()
-set(MOKRAN_PUBLISHER "${CMAKE_MATCH_1}")
-set(MOKRAN_LEGAL_COPYRIGHT "${mokran_copyright}. MIT License.")
-
 # Windows' four-number version from the project's ("1.03" gives 1.3.0.0); the
 # version as text stays the project's own, as the About box writes it.
 set(mokran_version_numbers)
@@ -37,10 +29,13 @@ endforeach()
 list(JOIN mokran_version_numbers "," MOKRAN_VERSION_COMMAS)
 list(JOIN mokran_version_numbers "." MOKRAN_VERSION_DOTTED)
 
-# The web address of the About box, for the installer's uninstall entry.
-string(REGEX REPLACE "^[a-z][a-z0-9+.-]*://" "" mokran_maker_host "${MOKRAN_MAKER_ADDRESS}")
-string(REGEX REPLACE "/.*$" "" mokran_maker_host "${mokran_maker_host}")
-set(MOKRAN_WINDOWS_HOMEPAGE "https://${mokran_maker_host}/")
+# Signing, for scripts/package-windows.sh, which reads these from the package
+# build's cache when its environment does not name them: never the password
+# itself, only a file that holds it.
+set(MOKRAN_SIGN_PKCS12 "" CACHE FILEPATH
+    "Code-signing certificate with its key (PKCS#12), to sign the Windows packages; empty: unsigned")
+set(MOKRAN_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of MOKRAN_SIGN_PKCS12")
+set(MOKRAN_SIGN_TIMESTAMP "" CACHE STRING "RFC 3161 time-stamping server's URL for the signatures; empty: none")
 
 set(mokran_windows_templates ${PROJECT_SOURCE_DIR}/packaging/windows)
 set(mokran_windows_generated ${CMAKE_CURRENT_BINARY_DIR}/packaging/windows)

@@ -53,6 +53,16 @@ qt_version=${qt_version%%[+~-]*}
 # every other third-party library: nothing from the host may leak in.
 options=(
     -DCMAKE_BUILD_TYPE=Release
+    # Size over speed: the program draws one window, and -Os (in place of Qt's
+    # -O2, -O3 for Core and Gui) is what brings the .exe under its size goal.
+    # Qt compiles its own modules into one section per function and per
+    # variable, which the program's link then collects (--gc-sections); its
+    # bundled libraries (FreeType, HarfBuzz, PCRE2, libpng, zlib) are compiled
+    # the same way here. Link-time optimisation is not used: GCC would then
+    # optimise every link against this Qt, each test's too, at great cost.
+    -DFEATURE_optimize_size=ON
+    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections"
+    "-DCMAKE_CXX_FLAGS=-ffunction-sections -fdata-sections"
     -DQT_HOST_PATH=/usr
     # Debian keeps the host Qt's CMake packages under the multiarch folder.
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
@@ -86,6 +96,42 @@ options=(
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_doubleconversion=OFF
+    # Parts of Qt the program never shows, which its link would keep all the
+    # same: Qt's own code reaches them (the dialog code names the file dialog,
+    # the application the style-sheet style, the widgets the graphics view).
+    # Each is a few dozen to a few hundred kilobytes of the .exe
+    # (docs/performance.md); Qt 6.4 is known not to build its Windows style
+    # without the spin box, nor its accessibility without the text edit,
+    # radio button and input dialog, so those stay.
+    -DFEATURE_mimetype_database=OFF
+    -DFEATURE_islamiccivilcalendar=OFF
+    -DFEATURE_jalalicalendar=OFF
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_movie=OFF
+    -DFEATURE_style_stylesheet=OFF
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_filedialog=OFF
+    -DFEATURE_fscompleter=OFF
+    -DFEATURE_filesystemmodel=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_wizard=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_fontcombobox=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_columnview=OFF
+    -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_undoview=OFF
+    -DFEATURE_undogroup=OFF
+    -DFEATURE_undostack=OFF
+    -DFEATURE_undocommand=OFF
 )
 # The toolchain is part of the key too, less its comments.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake

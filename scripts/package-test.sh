@@ -56,6 +56,15 @@ grep -q "<keyword>mokran</keyword>" "$work/unpacked/usr/share/metainfo/$app_id.m
 grep -q "<project_license>MIT</project_license>" "$work/unpacked/usr/share/metainfo/$app_id.metainfo.xml" \
     || fail "the AppStream project_license is not MIT"
 grep -q "^License: Expat" "$work/unpacked/usr/share/doc/mokran/copyright" || fail "the copyright file does not say MIT"
+# No placeholder address in the package's fields, metadata, man page or
+# documents: what a default build leaves unset is left out. The About box's
+# own text, in the program, is the one place it may be.
+placeholders=$({
+    dpkg-deb -f "$deb"
+    find "$work/unpacked" -type f ! -path '*/usr/bin/*' -name '*.gz' -exec zcat {} +
+    find "$work/unpacked" -type f ! -path '*/usr/bin/*' ! -name '*.gz' ! -name '*.png' -exec cat {} +
+} | grep -i 'example\.org' || true)
+[ -z "$placeholders" ] || fail "the package names a placeholder address: $placeholders"
 # An Arial-metric font is a dependency; the Wayland plugin is recommended, not
 # needed on an X11-only system.
 dpkg-deb -f "$deb" Depends | grep -q "fonts-liberation2 | fonts-liberation" \

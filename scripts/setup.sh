@@ -28,8 +28,9 @@ packages=(
     # window driven on an X server through real input, and a picture of it.
     g++-mingw-w64-x86-64-posix googletest wine64 xdotool imagemagick unzip
     # What a Windows user gets: the zip packed the same way each time, the
-    # per-user installer, and the .exe's resources read back from it.
-    zip nsis icoutils libxml2-utils
+    # per-user installer, and the .exe's resources read back from it; both
+    # signed with a throwaway certificate and their signatures verified.
+    zip nsis icoutils libxml2-utils osslsigncode openssl
 )
 if [ "${1:-}" = "--no-test-tools" ]; then
     packages=(g++ cmake make pkg-config qt6-base-dev qt6-svg-dev libmount-dev libblkid-dev libicu-dev libgl-dev libxkbcommon-dev

@@ -4,11 +4,19 @@
 # Start-menu shortcut and its uninstall entry in HKCU); the installed program
 # started from that shortcut on an X server (Xvfb), its settings made beside
 # it and French chosen through real input (xdotool); the installer run again
-# over an older copy (the program replaced, French kept); a silent uninstall,
-# as Apps > Installed apps runs it (program, shortcut and entry gone, the
-# settings kept).
+# over an older copy (the program replaced, French kept); its window over the
+# same version (a repair), over an older one (an upgrade, from which version
+# in its title, the program started from its last page, French kept) and over
+# a newer one (asked first; never silently); a silent uninstall, as Apps >
+# Installed apps runs it (program, shortcut and entry gone, the settings
+# kept); an install through its window into a folder typed on its folder
+# page, the program started from its last page; and uninstalls from the
+# uninstaller's window, keeping the settings (it then says where they are) or
+# removing them.
 #   installer-run.sh <installer> <zip>
-# The zip's mokran.exe is the one the installer must install.
+# The zip's mokran.exe is the one the installer must install. An installed
+# older or newer version is what its uninstall entry says: the installer
+# knows another version by it alone.
 set -euo pipefail
 installer=$(realpath "$1")
 zip=$(realpath "$2")
@@ -109,6 +117,64 @@ press() {
     xdotool key "$1"
     sleep 0.5
 }
+# window_shown <title> [other than...]: waits (at most 30 s) for a shown
+# window whose title matches <title> (a regular expression), other than the
+# windows given, and says its id ("" when none came).
+window_shown() {
+    local title=$1 id
+    shift
+    for _ in $(seq 300); do
+        id=$({ xdotool search --onlyvisible --name "$title" 2>/dev/null || true; } | grep -vxF -e none "${@/#/-e}" | tail -1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.1
+    done
+}
+# title_of <window id>: its title ("no window" without one).
+title_of() {
+    if [ -n "$1" ]; then xdotool getwindowname "$1" 2>/dev/null; else echo "no window"; fi
+}
+# key_to <window id> <key>...: the keys, typed into that window while it is
+# there.
+key_to() {
+    local window=$1 typed
+    shift
+    for typed in "$@"; do
+        xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
+        xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+        sleep 0.3
+        xdotool key "$typed"
+        sleep 0.7
+    done
+}
+# finish <window id>: Return to the installer's window every 2 s until it
+# closes (at most 2 minutes): on its last page Return is Finish; while it
+# installs, Return does nothing.
+finish() {
+    [ -n "$1" ] || return 0
+    for _ in $(seq 60); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        key_to "$1" Return
+        sleep 1.3
+    done
+}
+# the_program_closed <window id>: Alt+F4 to the program's window (Windows' own
+# close), and says "ended" once no program runs in the prefix.
+the_program_closed() {
+    [ -n "$1" ] || { echo "not started"; return; }
+    key_to "$1" alt+F4
+    if timeout 30 "$wineserver" -w; then echo ended; else echo "still running"; fi
+}
+# set_installed_version <version>: the uninstall entry made to say another
+# version is installed.
+set_installed_version() {
+    "$wine" reg add "$(entry)" /v DisplayVersion /d "$1" /f >/dev/null 2>&1
+}
+program_title="^$product\$"
+setup_title="^$product.* Setup"
+
 # wine_idle: waits (at most a minute) until no program runs in the prefix.
 wine_idle() {
     timeout 60 "$wineserver" -w || echo "FAIL: programs still running in the prefix after a minute" >&2
@@ -190,6 +256,64 @@ row "its files" "LICENSE.txt MOKRAN.cfg README.txt Uninstall.exe mokran.exe" "$(
 key=$(entry)
 row "one uninstall entry" "$product $version" "$(reg_value "$key" DisplayName) $(reg_value "$key" DisplayVersion)"
 
+step "its window, the same version installed: a repair"
+"$wine" "$installer" >/dev/null 2>&1 &
+window=$(window_shown "$setup_title")
+row "its title" "$product $version Setup: repair" "$(title_of "$window")"
+# Escape cancels on its first page; nothing is done.
+[ -z "$window" ] || key_to "$window" Escape
+wine_idle
+row "its files, as they were" "LICENSE.txt MOKRAN.cfg README.txt Uninstall.exe mokran.exe" "$(listing)"
+
+step "its window, an older version installed: an upgrade"
+# The version before this one: its last number one less (1.03 after 1.04).
+older=$(awk -F. -v OFS=. '{ n = $NF; w = length(n); n = sprintf("%0" w "d", n - 1); $NF = n; print }' <<<"$version")
+case $older in *-*) older=0.1 ;; esac
+set_installed_version "$older"
+printf 'an older mokran.exe' >"$folder/mokran.exe"
+"$wine" "$installer" >/dev/null 2>&1 &
+window=$(window_shown "$setup_title")
+row "its title: from which version" "$product $version Setup: upgrade from $older" "$(title_of "$window")"
+# Its first page, then the license (I Agree): no folder page, the program is
+# upgraded where it is; then the last page, Finish, with "start now" ticked.
+[ -z "$window" ] || key_to "$window" Return Return
+finish "$window"
+started=$(window_shown "$program_title")
+row "the program, started from its last page" "shown" "$([ -n "$started" ] && echo shown || echo "not shown")"
+row "the program then closed" "ended" "$(the_program_closed "$started")"
+row "mokran.exe" "the zip's" "$(same_as_zip)"
+row "its settings" "French" "$(settings)"
+key=$(entry)
+row "the uninstall entry's version" "$version" "$(reg_value "$key" DisplayVersion)"
+
+step "a newer version installed: going back is asked first"
+set_installed_version 99.0
+printf 'a newer mokran.exe' >"$folder/mokran.exe"
+status=0
+"$wine" "$installer" /S >/dev/null 2>&1 || status=$?
+wine_idle
+row "silent: exit status (stopped)" 2 "$status"
+row "silent: mokran.exe" "the newer one" \
+    "$([ "$(cat "$folder/mokran.exe")" = "a newer mokran.exe" ] && echo "the newer one" || echo "replaced")"
+"$wine" "$installer" >/dev/null 2>&1 &
+question=$(window_shown "$setup_title")
+row "its question" "shown" "$([ -n "$question" ] && echo shown || echo "not shown")"
+[ -z "$question" ] || key_to "$question" n
+wine_idle
+row "No: mokran.exe" "the newer one" \
+    "$([ "$(cat "$folder/mokran.exe")" = "a newer mokran.exe" ] && echo "the newer one" || echo "replaced")"
+row "No: the uninstall entry's version" "99.0" "$(reg_value "$(entry)" DisplayVersion)"
+"$wine" "$installer" >/dev/null 2>&1 &
+question=$(window_shown "$setup_title")
+[ -z "$question" ] || key_to "$question" y
+window=$(window_shown "$setup_title" "$question")
+row "Yes: its title" "$product $version Setup: back from 99.0" "$(title_of "$window")"
+# Going on from there is an install as any other; cancelled on its first page.
+[ -z "$window" ] || key_to "$window" Escape
+wine_idle
+set_installed_version "$version"
+cp "$zip_exe" "$folder/mokran.exe"
+
 step "silent uninstall, as Installed apps runs it (QuietUninstallString)"
 # QuietUninstallString: the uninstaller's Windows path in quotes, then /S.
 quiet=$(reg_value "$key" QuietUninstallString)
@@ -201,6 +325,55 @@ wine_idle
 row "exit status" 0 "$status"
 row "what is left in the folder" "MOKRAN.cfg" "$(listing)"
 row "its settings" "French" "$(settings)"
+row "Start-menu shortcut" "gone" "$([ -e "$shortcut" ] && echo "still there" || echo gone)"
+row "uninstall entry" "gone" "$([ -n "$(entry)" ] && echo "still there" || echo gone)"
+
+step "installed through its window, into a folder typed on its folder page"
+chosen_win='C:\Tools\Quazel'
+chosen=$(unix_path "$chosen_win")
+"$wine" "$installer" >/dev/null 2>&1 &
+window=$(window_shown "$setup_title")
+row "its title" "$product Setup" "$(title_of "$window")"
+# Its first page, the license (I Agree), then the folder page, whose field
+# holds the folder, all of it selected: typed over, then Install.
+if [ -n "$window" ]; then
+    key_to "$window" Return Return
+    sleep 1
+    xdotool type --delay 30 "$chosen_win"
+    key_to "$window" Return
+fi
+# Finish, with "start now" ticked.
+finish "$window"
+started=$(window_shown "$program_title")
+row "the program, started from its last page" "shown" "$([ -n "$started" ] && echo shown || echo "not shown")"
+row "the program then closed" "ended" "$(the_program_closed "$started")"
+row "its files, in the folder typed" "LICENSE.txt MOKRAN.cfg README.txt Uninstall.exe mokran.exe" \
+    "$(cd "$chosen" 2>/dev/null && LC_ALL=C ls -A | paste -sd' ')"
+key=$(entry)
+row "InstallLocation" "$chosen_win" "$(reg_value "$key" InstallLocation)"
+row "Start-menu shortcut" "$product.lnk" "$(basename "$(ls "$shortcut" 2>/dev/null)")"
+
+step "uninstalled from its window, No to removing the settings"
+uninstaller=$(sed -n 's/^"\(.*\)"$/\1/p' <<<"$(reg_value "$key" UninstallString)")
+title="^$product Uninstall ?\$"
+"$wine" "$uninstaller" >/dev/null 2>&1 &
+window=$(window_shown "$title")
+[ -z "$window" ] || key_to "$window" Return
+question=$(window_shown "$title" "$window")
+row "its question" "shown" "$([ -n "$question" ] && echo shown || echo "not shown")"
+[ -z "$question" ] || key_to "$question" n
+# Then its word on what it kept, a box of its own over its window.
+told=$(window_shown "$title" "$window" "$question")
+row "its word on the kept settings" "shown" "$([ -n "$told" ] && echo shown || echo "not shown")"
+[ -z "$told" ] || key_to "$told" Return
+for _ in $(seq 100); do
+    [ ! -e "$chosen/Uninstall.exe" ] && break
+    sleep 0.1
+done
+sleep 1
+[ -z "$window" ] || key_to "$window" Return
+wine_idle
+row "what is left in the folder" "MOKRAN.cfg" "$(cd "$chosen" 2>/dev/null && LC_ALL=C ls -A | paste -sd' ')"
 row "Start-menu shortcut" "gone" "$([ -e "$shortcut" ] && echo "still there" || echo gone)"
 row "uninstall entry" "gone" "$([ -n "$(entry)" ] && echo "still there" || echo gone)"
 

@@ -49,6 +49,12 @@ row "zip: every file dated from the last commit" "$zip_date" \
 unzip -q "$zip" -d "$work/zip"
 files=$work/zip/$name
 row "README.txt: its first line" "$product $version" "$(head -1 "$files/README.txt" | sed 's/^\xef\xbb\xbf//; s/\r$//')"
+row "README.txt: says the program is not signed" "yes" \
+    "$(grep -q '^The program is not signed' "$files/README.txt" && echo yes || echo no)"
+row "README.txt: no word of it signed, no markers" "0" \
+    "$(grep -c 'are signed\|^\[' "$files/README.txt" || true)"
+row "README.txt: checking the download on Windows" "Get-FileHash certutil" \
+    "$(grep -o 'certutil -hashfile\|Get-FileHash' "$files/README.txt" | cut -d' ' -f1 | LC_ALL=C sort -u | paste -sd' ')"
 for text in LICENSE.txt README.txt; do
     row "$text: lines ending in CR LF (Notepad)" "$(wc -l <"$files/$text")" "$(grep -c $'\r$' "$files/$text" || true)"
 done

@@ -14,8 +14,10 @@
 #                               the zip, the installer beside it, their
 #                               SHA256SUMS and the .exe's version information
 #                               and manifest are checked (package-check.sh),
-#                               and the installer is run in a fresh prefix of
-#                               its own (installer-run.sh)
+#                               both are made again signed with a throwaway
+#                               certificate and their signatures verified
+#                               (signing-check.sh), and the installer is run
+#                               in a fresh prefix of its own (installer-run.sh)
 #   MOKRAN_WINDOWS_INSTALLER=<exe>  the installer, when it is not beside the zip
 #   MOKRAN_WINDOWS_SCREENSHOT=<png>  where that run keeps a picture of its window
 set -euo pipefail
@@ -135,5 +137,6 @@ if [ -n "${MOKRAN_WINDOWS_ZIP:-}" ]; then
     "$wine" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1
     MOKRAN_WINE_FIXTURE="$fixture" tests/windows/desktop-run.sh "$MOKRAN_WINDOWS_ZIP" "${MOKRAN_WINDOWS_SCREENSHOT:-}"
     tests/windows/package-check.sh "$MOKRAN_WINDOWS_ZIP"
+    tests/windows/signing-check.sh "$MOKRAN_WINDOWS_ZIP"
     tests/windows/installer-run.sh "${MOKRAN_WINDOWS_INSTALLER:-${MOKRAN_WINDOWS_ZIP%.zip}-setup.exe}" "$MOKRAN_WINDOWS_ZIP"
 fi
