@@ -256,9 +256,9 @@ void MainWindow::startUp()
     for (const create::FolderSet& set : create::folderSets())
         folderSetBox(set).setChecked(set.chosenAtStart);
     fillFSeriesList();
-    text::LanguageId language = text::English;
-    state_->commands.run([this, &language] { language = readSettings(); });
-    applyLanguage(language);
+    language_ = text::English;
+    state_->commands.run([this] { language_ = readSettings(); });
+    applyLanguage(language_);
     loadImageLists();
     buildDriveList();
 }
