@@ -11,6 +11,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
+#include "tests/support/XServer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -258,30 +259,11 @@ TEST(CloseRequest, ASettingsFileOnAShareThatStopsAnsweringHoldsNothingBeyondTheL
 // The tests run on an X server of their own, through Qt's X11 back end.
 int main(int argc, char** argv)
 {
-    int displayPipe[2];
-    if (::pipe(displayPipe) != 0)
-        return 1;
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(displayPipe[0]);
-        const std::string fd = std::to_string(displayPipe[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(displayPipe[1]);
-    std::string display;
-    char c = 0;
-    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    ::close(displayPipe[0]);
-    int status = 0;
-    if (display.empty()) {
+    const testsupport::XServer xServer;
+    if (!xServer.ok()) {
         std::fprintf(stderr, "Xvfb did not start (package xvfb)\n");
-        ::waitpid(server, &status, 0);
         return underCi() ? 1 : 0;
     }
-    ::setenv("DISPLAY", (":" + display).c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
     int result = 1;
     {
@@ -289,7 +271,5 @@ int main(int argc, char** argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    ::kill(server, SIGTERM);
-    ::waitpid(server, &status, 0);
     return result;
 }

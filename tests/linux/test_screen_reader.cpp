@@ -14,6 +14,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Sshfs.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
 
 #include "create/FolderSets.h"
 #include "text/Text.h"
@@ -510,30 +511,13 @@ private:
 // a D-Bus session of their own for the accessibility bus.
 int main(int argc, char** argv)
 {
-    int displayPipe[2];
-    if (::pipe(displayPipe) != 0)
-        return 1;
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(displayPipe[0]);
-        const std::string fd = std::to_string(displayPipe[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(displayPipe[1]);
-    std::string display;
-    char c = 0;
-    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
-        display += c;
-    ::close(displayPipe[0]);
-    int status = 0;
-    if (display.empty()) {
+    const testsupport::XServer xServer;
+    if (!xServer.ok()) {
         std::fprintf(stderr, "Xvfb did not start (package xvfb)\n");
-        ::waitpid(server, &status, 0);
         return underCi() ? 1 : 0;
     }
-    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    char c = 0;
+    int status = 0;
     // The accessibility bus puts its socket in the runtime folder: one of
     // the tests' own, away from any other session's.
     const TempDir runtime;
@@ -560,8 +544,6 @@ int main(int argc, char** argv)
     ::close(busPipe[0]);
     if (address.empty()) {
         std::fprintf(stderr, "dbus-daemon did not start (package dbus-daemon)\n");
-        ::kill(server, SIGTERM);
-        ::waitpid(server, &status, 0);
         ::waitpid(bus, &status, 0);
         return underCi() ? 1 : 0;
     }
@@ -581,7 +563,5 @@ int main(int argc, char** argv)
     }
     ::kill(-bus, SIGTERM);
     ::waitpid(bus, &status, 0);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, &status, 0);
     return result;
 }
