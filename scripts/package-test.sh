@@ -155,17 +155,20 @@ expect_clean_run
 expect_settings "$home/.config/mokran/MOKRAN.cfg" English
 [ -z "$(ls -A "$work/cwd")" ] || fail "a relative XDG_CONFIG_HOME put files in the current folder"
 
-echo "== An unwritable configuration folder: the error box at start and at close, and the program ends"
+echo "== An unwritable configuration folder: the error box at start, the window with its drives, and the program ends"
 readonly_mount=$work/readonly
 mkdir "$readonly_mount"
 if mount -t tmpfs -o size=1m tmpfs "$readonly_mount" 2>/dev/null; then
     mkdir "$readonly_mount/mokran"
     mount -o remount,ro "$readonly_mount"
     run_installed /usr/bin/mokran "$work/home" XDG_CONFIG_HOME="$readonly_mount"
-    # In this order: the box at start, the window, the close, the box again.
+    # In this order: the box at start, the window, the close. The file was
+    # never made, so the close leaves it alone and says nothing more.
     [ "$(grep -E '^(box=|exposed=|closing|quit)' "$report" | tr '\n' ' ')" = \
-      "box=Mokran|Erreur E/S 19.|critical exposed=1 closing box=Mokran|Erreur E/S 19.|critical quit " ] \
-        || { cat "$report" >&2; fail "expected the write-protected error box at start and at close"; }
+      "box=Mokran|Erreur E/S 19.|critical exposed=1 closing quit " ] \
+        || { cat "$report" >&2; fail "expected the write-protected error box at start only"; }
+    # A settings failure costs the session nothing else: the drives are listed.
+    grep -q '^drives=[1-9]' "$report" || { cat "$report" >&2; fail "no drives listed after the settings' box"; }
     umount "$readonly_mount"
     readonly_mount=
 else
