@@ -11,8 +11,8 @@
 # to stderr. The result lives in ${MOKRAN_CACHE:-/var/cache/mokran}, named
 # after the Qt version and a hash of how it was configured; once it is there,
 # the script only prints its prefix. MOKRAN_QT_JOBS sets the build's jobs
-# (default: the number of cores). Building takes about 30 minutes on a 2-core
-# machine, once per machine.
+# (default: the number of cores). Building takes about a quarter of an hour on
+# an idle 2-core machine, once per machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -132,6 +132,17 @@ options=(
     -DFEATURE_undogroup=OFF
     -DFEATURE_undostack=OFF
     -DFEATURE_undocommand=OFF
+    # Reached from Qt's own code, never from the program's: QString's and the
+    # text widgets' regular-expression overloads (with them PCRE2, 0.4 MB), the
+    # MIME type lookup of QIcon::addFile (with Qt's XML reader; without the
+    # MIME database above it can only fall back to the suffix, as it does
+    # now), and the main window's dock areas (with the tab bar they use). Qt's
+    # hashing is reached through its Direct3D backing store (never used by a
+    # window of plain widgets): its SHA-3 is built for size.
+    -DFEATURE_pcre2=OFF
+    -DFEATURE_mimetype=OFF
+    -DFEATURE_dockwidget=OFF
+    -DFEATURE_sha3_fast=OFF
 )
 # The toolchain is part of the key too, less its comments.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -161,7 +172,7 @@ if [ -f "$stamp" ]; then
 fi
 
 say "Building Qt $qt_version for Windows into $prefix"
-say "This takes about 30 minutes on a 2-core machine, once per machine."
+say "This takes about a quarter of an hour on an idle 2-core machine, once per machine."
 jobs=${MOKRAN_QT_JOBS:-$(nproc)}
 
 # No stamp: whatever an earlier attempt left is not to be trusted.
@@ -219,6 +230,15 @@ HEADER
 sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
     "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
 grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+
+# Qt 6.4 builds without QRegularExpression (its code keeps every use of it
+# behind the feature) but its configuration still insists on PCRE2 being
+# found; with the feature off, nothing asks for the library.
+sed -i '/^set_package_properties(WrapPCRE2 PROPERTIES TYPE REQUIRED)$/d' "$src/src/corelib/configure.cmake"
+if grep -q 'WrapPCRE2 PROPERTIES TYPE REQUIRED' "$src/src/corelib/configure.cmake"; then
+    say "Qt's configuration still requires PCRE2"
+    exit 1
+fi
 
 # Qt keeps the toolchain's path for its users, so it gets a copy of its own
 # that outlives this checkout.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program (Release, in build-windows-package) with the Qt
 # for Windows that scripts/build-qt-windows.sh makes (built once per machine,
-# about half an hour the first time) and makes what a Windows user gets, side
+# about a quarter of an hour the first time) and makes what a Windows user gets, side
 # by side in that folder:
 #   mokran-<version>-windows-x86_64.zip        one folder: mokran.exe, LICENSE.txt
 #                                              and README.txt (packaging/windows/README.txt.in)

@@ -53,7 +53,7 @@ $sudo env QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
     ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$(nproc)"
 
 stage "The Windows program: built for Windows, its tests, the real .exe from the zip and the installer under Wine"
-# The Qt for Windows is built once per machine (about half an hour) and kept
+# The Qt for Windows is built once per machine (about a quarter of an hour) and kept
 # outside the checkout; after that this stage takes a few minutes.
 qt=$(scripts/build-qt-windows.sh | tail -1)
 # One build folder for both: the tests' build reuses the packages' program.
