@@ -57,7 +57,18 @@ constexpr std::chrono::milliseconds progressEvery(250);
 
 bool DriveWait::InputBlock::eventFilter(QObject* watched, QEvent* event)
 {
-    return isUserInput(event->type()) || QObject::eventFilter(watched, event);
+    if (!isUserInput(event->type()))
+        return QObject::eventFilter(watched, event);
+    // A key comes from the window system to the window first. There Qt's
+    // bridge to the screen reader, an application filter like this one that
+    // may run after it, hands every key to the screen reader (its commands
+    // are keys) and posts it again, no longer spontaneous, when the screen
+    // reader leaves it. So a key is let through to the window and dropped
+    // where the window hands it on, at the widget with the focus; a key
+    // posted again is dropped at once.
+    const bool keyComingToTheWindow = (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && event->spontaneous() && watched->isWindowType();
+    return !keyComingToTheWindow;
 }
 
 DriveWait::DriveWait(const CommandRunner& commands, std::chrono::milliseconds limit)

@@ -32,6 +32,12 @@ reader reads them to speak them. Then it runs the steps in turn:
     answer:<title>:<button>  asks for the "press" action of the button of that
                           showing window, as press: does
     wait:<seconds>        goes on listening that long
+    listen:keys           from then on also follows the keys typed in the
+                          program, as a screen reader does to catch its own
+                          commands (the program's accessibility bridge asks
+                          the registry about each, and the registry asks its
+                          key listeners); none is kept from the program:
+                          {"t": ..., "key-heard": <key's text>, "pressed": <bool>}
 
 and ends with {"done": true} once every call asked was answered. A step that
 cannot be done prints {"error": why} and ends the client with status 1. The time limit of a call
@@ -39,6 +45,7 @@ to the program is raised to two minutes, so a program that holds its answer
 is timed, not given up on.
 """
 import json
+import subprocess
 import sys
 import time
 
@@ -55,6 +62,21 @@ EVENTS = (
     "window:activate",
     "window:create",
 )
+
+
+# Types a key, or a chord (the keys pressed in turn and let go in reverse),
+# by their X key codes, through the registry (XTest), as from the keyboard.
+TYPIST = """
+import sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+keys = [int(k, 0) for k in sys.argv[1:]]
+for key in keys:
+    Atspi.generate_keyboard_event(key, None, Atspi.KeySynthType.PRESS)
+for key in reversed(keys):
+    Atspi.generate_keyboard_event(key, None, Atspi.KeySynthType.RELEASE)
+"""
 
 
 def say(**record):
@@ -270,12 +292,16 @@ def main():
                 return 1
             say(t=time.monotonic(), window=argument)
         elif kind == "key":
-            # A chord: the keys pressed in turn and let go in reverse.
-            keys = [int(k, 0) for k in argument.split("+")]
-            for key in keys:
-                Atspi.generate_keyboard_event(key, None, Atspi.KeySynthType.PRESS)
-            for key in reversed(keys):
-                Atspi.generate_keyboard_event(key, None, Atspi.KeySynthType.RELEASE)
+            # Typed by a process of its own: the registry asks the key
+            # listeners, this client among them, about each key before it
+            # goes on, and a listener that typed it itself would be waiting
+            # for the registry meanwhile.
+            typist = subprocess.Popen([sys.executable, "-c", TYPIST] + argument.split("+"))
+            while typist.poll() is None:
+                pump(0.02)
+            if typist.returncode != 0:
+                say(error="the keys %s could not be typed" % argument)
+                return 1
             say(t=time.monotonic(), key=argument)
         elif kind == "follow":
             end = time.monotonic() + 120
@@ -309,6 +335,18 @@ def main():
             calls.press(node)
         elif kind == "wait":
             pump(float(argument))
+        elif kind == "listen" and argument == "keys":
+            def key_heard(event):
+                say(t=time.monotonic(), **{"key-heard": event.event_string,
+                                           "pressed": event.type == Atspi.EventType.KEY_PRESSED_EVENT})
+                return False
+            # Kept for the client's life: the registry calls it until then.
+            key_listener = Atspi.DeviceListener.new(key_heard)
+            kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+            # (The registry's answer says nothing: at-spi2-core 2.46 answers
+            # false to listeners it takes.)
+            Atspi.register_keystroke_listener(key_listener, None, 0, kinds, Atspi.KeyListenerSyncType.SYNCHRONOUS)
+            say(t=time.monotonic(), listening="keys")
         else:
             say(error="unknown step %r" % step)
             return 1

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -165,39 +166,57 @@ QString shown(const QJsonObject& record)
     return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
-// What Orca, run in the session as a user runs it, said since this was
-// made: the texts of the speech it wrote to its debug log.
-class OrcaSpeech {
+// What Orca, run in the session as a user runs it, did since this was made,
+// from its debug log: what it said (its speech), what it handled.
+class OrcaLog {
 public:
-    OrcaSpeech()
+    OrcaLog()
     {
         const char* log = std::getenv("MOKRAN_ORCA_LOG");
         path_ = log != nullptr ? QString::fromLocal8Bit(log) : QString();
         from_ = running() ? QFileInfo(path_).size() : 0;
     }
     bool running() const { return !path_.isEmpty(); }
-    QStringList spoken() const
+    // The first group of each log line that matches pattern, in turn.
+    QStringList logged(const QString& pattern) const
     {
-        QStringList said;
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(from_))
-            return said;
-        static const QRegularExpression speech(QStringLiteral("SPEECH OUTPUT: '(.*?)' ?\\{"));
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-            const QRegularExpressionMatch match = speech.match(line);
+        QStringList found;
+        const QRegularExpression expression(pattern);
+        for (const QString& line : lines()) {
+            const QRegularExpressionMatch match = expression.match(line);
             if (match.hasMatch())
-                said << match.captured(1);
+                found << match.captured(1);
         }
-        return said;
+        return found;
     }
+    // Where the first line holding text is in the log (-1: nowhere).
+    qsizetype firstAt(const QString& text) const
+    {
+        const QStringList all = lines();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].contains(text))
+                return i;
+        }
+        return -1;
+    }
+    QStringList spoken() const { return logged(QStringLiteral("SPEECH OUTPUT: '(.*?)' ?\\{")); }
 
 private:
+    // The log's lines since this was made.
+    QStringList lines() const
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from_))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n');
+    }
+
     QString path_;
     qint64 from_ = 0;
 };
 
 // The box at the end as Orca says it: its role and title, then its text.
-void checkSpoken(const OrcaSpeech& orca, const QString& boxTitle, const QString& boxText)
+void checkSpoken(const OrcaLog& orca, const QString& boxTitle, const QString& boxText)
 {
     if (!orca.running())
         MOKRAN_FIXTURE_MISSING("Orca is not running in the session (package orca)");
@@ -345,7 +364,7 @@ TEST(ScreenReader, FollowsARunOnASlowShare)
         const QString create = tableText(text::Table::ButtonCaptions, way.language, 1);
         const QString complete = tableText(text::Table::StatusMessages, way.language, 2);
 
-        const OrcaSpeech orca;
+        const OrcaLog orca;
         ScreenReader reader({"press:" + create, QStringLiteral("await:Confirmation"), QString::fromLatin1(way.confirm),
                              QStringLiteral("follow:Information"), QStringLiteral("wait:1"),
                              QStringLiteral("answer:Information:OK")});
@@ -377,7 +396,7 @@ TEST(ScreenReader, HearsTheFailureBoxOfARun)
         chooseEveryFolder(f);
         const QString failure = tableText(text::Table::CreateErrorPrefix, language, 1) + "x:\\F100.";
 
-        const OrcaSpeech orca;
+        const OrcaLog orca;
         ScreenReader reader({"press:" + tableText(text::Table::ButtonCaptions, language, 1),
                              QStringLiteral("press:Oui"), QStringLiteral("follow:Mokran"), QStringLiteral("wait:1"),
                              QStringLiteral("answer:Mokran:OK")});
@@ -405,7 +424,7 @@ TEST(ScreenReader, FollowsTheSelectionOfADriveThatStopsAnswering)
     share.freeze();
     const Watchdog watchdog(std::chrono::seconds(60), [&share] { share.thaw(); });
 
-    const OrcaSpeech orca;
+    const OrcaLog orca;
     ScreenReader reader({QStringLiteral("toggle:") + tableText(text::Table::AccessibleNames, text::French, 1) + ":1",
                          QStringLiteral("follow:Mokran"), QStringLiteral("wait:1"),
                          QStringLiteral("answer:Mokran:OK")});
@@ -451,6 +470,74 @@ TEST(ScreenReader, FollowsACloseDuringAHeldRun)
     checkHeard(
         reader.records(),
         {tableText(text::Table::StatusMessages, text::English, 1) + "x:\\", {QStringLiteral("SONG")}, 1, {}, {}});
+}
+
+// Keys typed while a run waits on a share that stopped answering reach the
+// screen reader, as every key does (it looks for its own commands among
+// them), and none of them acts on the window: the wait drops them there.
+TEST(ScreenReader, HearsTheKeysTypedDuringAWait)
+{
+    MOKRAN_NEEDS_DRIVE_ROOTS();
+    SshfsMount share;
+    if (!share.ok())
+        MOKRAN_FIXTURE_MISSING(share.error());
+    AppFixture f;
+    startOnShare(f, share, text::English, std::chrono::milliseconds(6000));
+    f.clickDrive(1);
+    // A space on it would tick it; the focus comes back to it after the box.
+    auto* userFolders = f.child<QCheckBox>("userFoldersBox");
+    ASSERT_FALSE(userFolders->isChecked());
+    userFolders->setFocus();
+    share.freeze();
+    const Watchdog watchdog(std::chrono::seconds(60), [&share] { share.thaw(); });
+
+    const OrcaLog orca;
+    // 65: the space bar, which Orca leaves to the program; 104: the keypad's
+    // Enter, Orca's "where am I", which Orca takes (so the registry tells no
+    // listener after it).
+    ScreenReader reader({QStringLiteral("listen:keys"),
+                         "press:" + tableText(text::Table::ButtonCaptions, text::English, 1),
+                         QStringLiteral("press:Oui"), QStringLiteral("wait:1"), QStringLiteral("key:65"),
+                         QStringLiteral("wait:0.5"), QStringLiteral("key:104"), QStringLiteral("follow:Mokran"),
+                         QStringLiteral("wait:1"), QStringLiteral("answer:Mokran:OK")});
+    ASSERT_TRUE(reader.finish(std::chrono::seconds(100))) << "the client did not end";
+    share.thaw();
+
+    EXPECT_FALSE(userFolders->isChecked()) << "a key typed during the wait went through";
+    const std::vector<QJsonObject> records = reader.records();
+    checkHeard(records,
+               {tableText(text::Table::StatusMessages, text::English, 1) + "x:\\",
+                {QStringLiteral("SONG")},
+                0,
+                QStringLiteral("Mokran"),
+                QStringLiteral("Erreur E/S 121.")});
+    double runFrom = std::numeric_limits<double>::max();
+    double boxAt = std::numeric_limits<double>::max();
+    for (const QJsonObject& record : records) {
+        if (field(record, "answered") == "press:Oui")
+            runFrom = at(record);
+        if (record.contains(QStringLiteral("box")))
+            boxAt = std::min(boxAt, at(record));
+    }
+    const bool spaceHeard = std::any_of(records.begin(), records.end(), [&](const QJsonObject& record) {
+        return field(record, "key-heard") == "space" && record.value(QStringLiteral("pressed")).toBool()
+            && at(record) > runFrom && at(record) < boxAt;
+    });
+    EXPECT_TRUE(spaceHeard) << "the space typed during the wait did not reach the screen reader while it lasted";
+    if (!spaceHeard)
+        reader.dump();
+
+    // Orca had both keys in hand before the box came.
+    if (!orca.running())
+        MOKRAN_FIXTURE_MISSING("Orca is not running in the session (package orca)");
+    const QStringList handled = orca.logged(QStringLiteral("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)'"));
+    const QStringList said = orca.spoken();
+    EXPECT_EQ(handled.join(QStringLiteral(", ")).toStdString(), "space, Return")
+        << "Orca did not get the keys typed during the wait";
+    EXPECT_TRUE(said.contains(QStringLiteral("alert Mokran.")));
+    EXPECT_LT(orca.firstAt(QStringLiteral("PROCESS ATSPI_KEY_PRESSED_EVENT: 'Return'")),
+              orca.firstAt(QStringLiteral("SPEECH OUTPUT: 'alert Mokran.'")))
+        << "Orca got the keys only after the wait";
 }
 
 namespace {
