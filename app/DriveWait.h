@@ -18,10 +18,11 @@ class CommandRunner;
 // One wait of the window on a drive call. While the call waits, the window
 // keeps painting and shows a busy cursor, but takes no input (clicks and
 // keys made meanwhile are dropped; a screen reader still hears the keys),
-// so the commands still run one at a time. What the window system asks for goes through: a close request from
-// the window manager reaches the window while it waits, and the call is
-// then asked to stop after its step in hand. Whatever the wait changed (the
-// cursor, the input block, a progress text) is put back at its end.
+// so the commands still run one at a time. What the window system asks for
+// goes through: a close request from the window manager reaches the window
+// while it waits, and the call is then asked to stop after its step in
+// hand. Whatever the wait changed (the cursor, the input block, a progress
+// text) is put back at its end.
 class DriveWait {
 public:
     DriveWait(const CommandRunner& commands, std::chrono::milliseconds limit);
