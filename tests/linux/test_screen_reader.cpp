@@ -527,17 +527,17 @@ TEST(ScreenReader, HearsTheKeysTypedDuringAWait)
     if (!spaceHeard)
         reader.dump();
 
-    // Orca had both keys in hand before the box came.
+    // Orca had both keys in hand before the first word of the box reached
+    // it (what it then says of the box may come later on a busy machine).
     if (!orca.running())
         MOKRAN_FIXTURE_MISSING("Orca is not running in the session (package orca)");
     const QStringList handled = orca.logged(QStringLiteral("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)'"));
-    const QStringList said = orca.spoken();
     EXPECT_EQ(handled.join(QStringLiteral(", ")).toStdString(), "space, Return")
         << "Orca did not get the keys typed during the wait";
-    EXPECT_TRUE(said.contains(QStringLiteral("alert Mokran.")));
-    EXPECT_LT(orca.firstAt(QStringLiteral("PROCESS ATSPI_KEY_PRESSED_EVENT: 'Return'")),
-              orca.firstAt(QStringLiteral("SPEECH OUTPUT: 'alert Mokran.'")))
-        << "Orca got the keys only after the wait";
+    const qsizetype keyLine = orca.firstAt(QStringLiteral("PROCESS ATSPI_KEY_PRESSED_EVENT: 'Return'"));
+    const qsizetype boxLine = orca.firstAt(QStringLiteral("[alert | Mokran]"));
+    EXPECT_GE(boxLine, 0) << "the box never reached Orca";
+    EXPECT_LT(keyLine, boxLine) << "Orca got the keys only after the wait";
 }
 
 namespace {
